@@ -1,0 +1,41 @@
+// Video BIOS of the emulated PC: interrupt 0x10 over a small register record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// The processor registers a video BIOS request uses. `es` stands for the ES segment: the
+// buffer that ES:DX or ES:DI point at (the DAC block calls, VBE controller information).
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, di = 0;
+  void* es = nullptr;
+};
+
+constexpr uint8_t hi(uint16_t r) { return static_cast<uint8_t>(r >> 8); }
+constexpr uint8_t lo(uint16_t r) { return static_cast<uint8_t>(r & 0xFF); }
+constexpr uint16_t word(uint8_t high, uint8_t low) {
+  return static_cast<uint16_t>((high << 8) | low);
+}
+
+// Carries out one software interrupt. Only 0x10 (video) is served; others do nothing.
+// The registers hold the answer afterwards, as the BIOS leaves them.
+void int86(int intno, Regs& regs);
+
+// Standard VBE mode numbers of the 256-colour modes.
+constexpr uint16_t kVbe640x400 = 0x100;
+constexpr uint16_t kVbe640x480 = 0x101;
+constexpr uint16_t kVbe800x600 = 0x103;
+constexpr uint16_t kVbe1024x768 = 0x105;
+
+// Request log, for tests: every int86 call's registers on entry, when enabled.
+struct LoggedRequest {
+  int intno;
+  Regs regs;
+};
+void set_bios_logging(bool on);
+std::vector<LoggedRequest> take_bios_log();
+
+}  // namespace pc

@@ -1,0 +1,68 @@
+#include "platform/console.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/frontend.h"
+#include "platform/screen.h"
+
+namespace pc {
+
+namespace {
+
+text_info text_state;
+
+void wait_until_key() {
+  FrontEnd& fe = frontend();
+  for (;;) {
+    fe.poll();
+    if (key_waiting()) return;
+    fe.waiting_for_key();
+    if (key_waiting()) return;
+    fe.wait(50);
+  }
+}
+
+}  // namespace
+
+int getch() {
+  wait_until_key();
+  return take_key();
+}
+
+int kbhit() {
+  frontend().poll();
+  return key_waiting() ? 1 : 0;
+}
+
+void wait_key() { wait_until_key(); }
+
+void gettextinfo(text_info* info) { *info = text_state; }
+
+void textmode(int mode) {
+  text_state.currmode = static_cast<unsigned char>(mode);
+  if (screen().graphics()) {
+    screen().set_text();
+    frontend().mode_changed();
+  }
+}
+
+void clrscr() {
+  if (isatty(STDOUT_FILENO)) {
+    std::fputs("\033[2J\033[H", stdout);
+    std::fflush(stdout);
+  }
+}
+
+int read_stdin_char() {
+  std::fflush(stdout);
+  return frontend().stdin_char();
+}
+
+void sound(unsigned freq_hz) { frontend().tone(freq_hz); }
+void nosound() { frontend().tone(0); }
+void delay(unsigned duration_ms) { frontend().sleep_ms(duration_ms); }
+void sleep(unsigned duration_s) { frontend().sleep_ms(duration_s * 1000u); }
+
+}  // namespace pc

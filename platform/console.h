@@ -1,0 +1,44 @@
+// Console, speaker and clock of the emulated PC.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace pc {
+
+// Keyboard. An extended key arrives as 0, then its scan code on the next getch.
+int getch();   // blocks until a key is there; keeps the window responsive
+int kbhit();   // non-zero when a key is waiting; cheap enough to call per pixel
+void wait_key();  // blocks until a key is waiting, without spinning a core
+
+// Text mode state.
+constexpr int C80 = 3;
+struct text_info {
+  unsigned char currmode = C80;
+};
+void gettextinfo(text_info* info);
+void textmode(int mode);
+void clrscr();  // clears the terminal; does nothing when standard output is not one
+
+// Reads one character from standard input. Enter typed in the window, or its close button,
+// counts as '\n'; so does the end of input.
+int read_stdin_char();
+
+// Speaker and time.
+void sound(unsigned freq_hz);
+void nosound();
+void delay(unsigned duration_ms);
+void sleep(unsigned duration_s);
+
+// The program's identity in the window: its name, a status shown after it
+// ("MORVANTE - 42% drawn"), and the key the close button stands for (27 or 13).
+void set_program_name(const std::string& name);
+void set_status(const std::string& status);
+void set_close_key(int key);
+
+// Ends the program: runs the registered end hooks (in reverse order), lets the front end
+// finish, flushes standard output and exits with `status`.
+[[noreturn]] void end_program(int status);
+void at_end(std::function<void()> hook);
+
+}  // namespace pc

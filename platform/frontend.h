@@ -1,0 +1,48 @@
+// What the emulated PC asks of the outside world: a display, keys, a tone, a clock.
+// The machine calls these; only a front end knows how they are carried out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // A graphics mode is being set: false (with a reason) when no screen can be opened.
+  virtual bool open_display(std::string& why) = 0;
+  // The screen switched between text and graphics, or to another mode.
+  virtual void mode_changed() {}
+
+  // Called from every polling call (kbhit per pixel included): handle events, queue keys,
+  // present the screen when due. Must be cheap when nothing is due.
+  virtual void poll() = 0;
+  // Waits until a key is queued (or something else needs the program), at most timeout_ms.
+  virtual void wait(int timeout_ms) = 0;
+  // The program waits for a key and none is queued: the next chance to supply one.
+  virtual void waiting_for_key() {}
+
+  virtual void tone(unsigned freq_hz) = 0;  // 0 switches it off
+  virtual uint64_t now_ms() = 0;
+  virtual void sleep_ms(unsigned duration_ms) = 0;  // keeps polling meanwhile
+  // One character of standard input; Enter or the close button from the window count as '\n'.
+  virtual int stdin_char() = 0;
+  virtual void title_changed() {}
+  virtual void ending(int /*status*/) {}
+};
+
+// The front end in force. Until one is installed a quiet headless one serves.
+FrontEnd& frontend();
+void install_frontend(FrontEnd* fe);  // not owned
+
+// Shared state that front ends read.
+void queue_key(int code);  // a PC code; an extended key is queued as 0 and its scan code
+bool key_waiting();
+int take_key();  // the oldest queued code; only when key_waiting()
+const std::string& program_name();
+const std::string& status_text();
+int close_key();
+
+}  // namespace pc
