@@ -8,7 +8,9 @@ Complex polar(long double radius, long double theta) {
   return Complex(radius * cosl(theta), radius * sinl(theta));
 }
 
-Complex conj(const Complex& c) { return Complex(c.Real, -c.Imag); }
+Complex conj(const Complex& c) {
+  return Complex(c.Real, -c.Imag);
+}
 
 int Complex::Print() const {
   int out_len = printf("(%g", static_cast<double>(Real));

@@ -1,7 +1,9 @@
 // Arithmetic operators of Complex.
 #include "period4/complex.h"
 
-Complex Complex::operator-() const { return Complex(-Real, -Imag); }
+Complex Complex::operator-() const {
+  return Complex(-Real, -Imag);
+}
 
 Complex operator+(const Complex& c1, const Complex& c2) {
   return Complex(c1.Real + c2.Real, c1.Imag + c2.Imag);

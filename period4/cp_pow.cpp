@@ -13,7 +13,9 @@ Complex pow(const Complex& c, const Complex& power) {
 }
 
 // Through pow, so the square root of zero calls the error handler.
-Complex sqrt(const Complex& c) { return pow(c, Complex(0.5L, 0)); }
+Complex sqrt(const Complex& c) {
+  return pow(c, Complex(0.5L, 0));
+}
 
 // Principal square root without cancellation; its real part is never negative.
 Complex sqrtj(const Complex& c) {

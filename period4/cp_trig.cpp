@@ -11,7 +11,9 @@ Complex sin(const Complex& c) {
   return Complex(sinl(c.Real) * coshl(c.Imag), cosl(c.Real) * sinhl(c.Imag));
 }
 
-Complex tan(const Complex& c) { return sin(c) / cos(c); }
+Complex tan(const Complex& c) {
+  return sin(c) / cos(c);
+}
 
 Complex cosh(const Complex& c) {
   return Complex(cosl(c.Imag) * coshl(c.Real), sinl(c.Imag) * sinhl(c.Real));
@@ -21,4 +23,6 @@ Complex sinh(const Complex& c) {
   return Complex(cosl(c.Imag) * sinhl(c.Real), sinl(c.Imag) * coshl(c.Real));
 }
 
-Complex tanh(const Complex& c) { return sinh(c) / cosh(c); }
+Complex tanh(const Complex& c) {
+  return sinh(c) / cosh(c);
+}

@@ -34,7 +34,9 @@ void Complex::SetErrorHandler(void (*userHandler)()) {
 
 namespace complex_errors {
 
-void defer_on_this_thread(bool on) { defer_errors = on; }
+void defer_on_this_thread(bool on) {
+  defer_errors = on;
+}
 
 bool take_deferred() {
   const bool happened = error_deferred;
@@ -57,12 +59,22 @@ void Complex::operator=(const Complex& c) {
   Imag = c.Imag;
 }
 
-long double real(const Complex& c) { return c.Real; }
+long double real(const Complex& c) {
+  return c.Real;
+}
 
-long double imag(const Complex& c) { return c.Imag; }
+long double imag(const Complex& c) {
+  return c.Imag;
+}
 
-long double abs(const Complex& c) { return sqrtl(c.Real * c.Real + c.Imag * c.Imag); }
+long double abs(const Complex& c) {
+  return sqrtl(c.Real * c.Real + c.Imag * c.Imag);
+}
 
-long double norm(const Complex& c) { return c.Real * c.Real + c.Imag * c.Imag; }
+long double norm(const Complex& c) {
+  return c.Real * c.Real + c.Imag * c.Imag;
+}
 
-long double arg(const Complex& c) { return atan2l(c.Imag, c.Real); }
+long double arg(const Complex& c) {
+  return atan2l(c.Imag, c.Real);
+}

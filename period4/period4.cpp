@@ -48,14 +48,18 @@ int period_4_test(long double cR, long double cI, long double* absL) {
 
 }  // namespace
 
-int out_period_4(long double cR, long double cI) { return period_4_test(cR, cI, nullptr); }
+int out_period_4(long double cR, long double cI) {
+  return period_4_test(cR, cI, nullptr);
+}
 
 int out_period_4_moduli(long double cR, long double cI, long double absL[3]) {
   return period_4_test(cR, cI, absL);
 }
 
 // The same algorithm as sqrtj: zero first, then the two cancellation-free cases.
-Complex sqrtc(Complex c) { return sqrtj(c); }
+Complex sqrtc(Complex c) {
+  return sqrtj(c);
+}
 
 Complex asinh(Complex s) {
   const Complex ONE(1, 0);
