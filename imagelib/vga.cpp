@@ -23,13 +23,21 @@ Regs video(Regs regs) {
 
 }  // namespace
 
-void SetTextMode() { video({.ax = pc::word(0x00, 0x03)}); }
+void SetTextMode() {
+  video({.ax = pc::word(0x00, 0x03)});
+}
 
-void CheckForVESA() { video({.ax = 0x4F00, .di = 0, .es = GLOBALINFO}); }
+void CheckForVESA() {
+  video({.ax = 0x4F00, .di = 0, .es = GLOBALINFO});
+}
 
-unsigned GetStandardVideoMode() { return pc::lo(video({.ax = pc::word(0x0F, 0)}).ax); }
+unsigned GetStandardVideoMode() {
+  return pc::lo(video({.ax = pc::word(0x0F, 0)}).ax);
+}
 
-void SetStandardVideoMode(unsigned Mode) { video({.ax = pc::word(0x00, pc::lo(Mode))}); }
+void SetStandardVideoMode(unsigned Mode) {
+  video({.ax = pc::word(0x00, pc::lo(Mode))});
+}
 
 int GetVESAVideoMode() {
   Regs r = video({.ax = 0x4F03});

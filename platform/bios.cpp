@@ -21,13 +21,20 @@ constexpr uint16_t kVbeFailed = 0x014F;
 // The driver mode of a BIOS or VBE mode number; -1 for text, -2 for an unknown mode.
 int driver_mode_of(uint16_t mode) {
   switch (mode) {
-    case 0x03: return -1;
-    case 0x13: return 0;
-    case kVbe640x400: return 1;
-    case kVbe640x480: return 2;
-    case kVbe800x600: return 3;
-    case kVbe1024x768: return 4;
-    default: return -2;
+    case 0x03:
+      return -1;
+    case 0x13:
+      return 0;
+    case kVbe640x400:
+      return 1;
+    case kVbe640x480:
+      return 2;
+    case kVbe800x600:
+      return 3;
+    case kVbe1024x768:
+      return 4;
+    default:
+      return -2;
   }
 }
 
@@ -83,7 +90,9 @@ void vbe(Regs& r) {
 void dac(Regs& r) {
   Screen& s = screen();
   switch (lo(r.ax)) {
-    case 0x10: s.set_dac(r.bx, hi(r.dx), hi(r.cx), lo(r.cx)); break;
+    case 0x10:
+      s.set_dac(r.bx, hi(r.dx), hi(r.cx), lo(r.cx));
+      break;
     case 0x15: {
       Rgb6 c = s.dac(r.bx);
       r.dx = word(c.r, lo(r.dx));
@@ -106,24 +115,36 @@ void dac(Regs& r) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
 void video(Regs& r) {
   switch (hi(r.ax)) {
-    case 0x00: set_mode(lo(r.ax) & 0x7F, (r.ax & 0x80) != 0); break;
-    case 0x0C: screen().put(r.cx, r.dx, lo(r.ax)); break;
-    case 0x0D: r.ax = word(hi(r.ax), screen().get(r.cx, r.dx)); break;
+    case 0x00:
+      set_mode(lo(r.ax) & 0x7F, (r.ax & 0x80) != 0);
+      break;
+    case 0x0C:
+      screen().put(r.cx, r.dx, lo(r.ax));
+      break;
+    case 0x0D:
+      r.ax = word(hi(r.ax), screen().get(r.cx, r.dx));
+      break;
     case 0x0F: {
       const uint8_t mode = screen().graphics() ? (vbe_mode < 0x100 ? lo(vbe_mode) : 0x13) : 0x03;
       r.ax = word(80, mode);
       r.bx = word(0, lo(r.bx));
       break;
     }
-    case 0x10: dac(r); break;
-    case 0x4F: vbe(r); break;
-    default: break;
+    case 0x10:
+      dac(r);
+      break;
+    case 0x4F:
+      vbe(r);
+      break;
+    default:
+      break;
   }
 }
 
@@ -134,7 +155,9 @@ void int86(int intno, Regs& regs) {
   if (intno == 0x10) video(regs);
 }
 
-void set_bios_logging(bool on) { logging = on; }
+void set_bios_logging(bool on) {
+  logging = on;
+}
 
 std::vector<LoggedRequest> take_bios_log() {
   std::vector<LoggedRequest> out;

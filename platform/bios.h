@@ -14,8 +14,12 @@ struct Regs {
   void* es = nullptr;
 };
 
-constexpr uint8_t hi(uint16_t r) { return static_cast<uint8_t>(r >> 8); }
-constexpr uint8_t lo(uint16_t r) { return static_cast<uint8_t>(r & 0xFF); }
+constexpr uint8_t hi(uint16_t r) {
+  return static_cast<uint8_t>(r >> 8);
+}
+constexpr uint8_t lo(uint16_t r) {
+  return static_cast<uint8_t>(r & 0xFF);
+}
 constexpr uint16_t word(uint8_t high, uint8_t low) {
   return static_cast<uint16_t>((high << 8) | low);
 }

@@ -36,9 +36,13 @@ int kbhit() {
   return key_waiting() ? 1 : 0;
 }
 
-void wait_key() { wait_until_key(); }
+void wait_key() {
+  wait_until_key();
+}
 
-void gettextinfo(text_info* info) { *info = text_state; }
+void gettextinfo(text_info* info) {
+  *info = text_state;
+}
 
 void textmode(int mode) {
   text_state.currmode = static_cast<unsigned char>(mode);
@@ -60,9 +64,17 @@ int read_stdin_char() {
   return frontend().stdin_char();
 }
 
-void sound(unsigned freq_hz) { frontend().tone(freq_hz); }
-void nosound() { frontend().tone(0); }
-void delay(unsigned duration_ms) { frontend().sleep_ms(duration_ms); }
-void sleep(unsigned duration_s) { frontend().sleep_ms(duration_s * 1000u); }
+void sound(unsigned freq_hz) {
+  frontend().tone(freq_hz);
+}
+void nosound() {
+  frontend().tone(0);
+}
+void delay(unsigned duration_ms) {
+  frontend().sleep_ms(duration_ms);
+}
+void sleep(unsigned duration_s) {
+  frontend().sleep_ms(duration_s * 1000u);
+}
 
 }  // namespace pc

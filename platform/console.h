@@ -7,8 +7,8 @@
 namespace pc {
 
 // Keyboard. An extended key arrives as 0, then its scan code on the next getch.
-int getch();   // blocks until a key is there; keeps the window responsive
-int kbhit();   // non-zero when a key is waiting; cheap enough to call per pixel
+int getch();      // blocks until a key is there; keeps the window responsive
+int kbhit();      // non-zero when a key is waiting; cheap enough to call per pixel
 void wait_key();  // blocks until a key is waiting, without spinning a core
 
 // Text mode state.

@@ -8,7 +8,9 @@
 
 namespace {
 
-int detect_320x200() { return pc::kMode320x200; }
+int detect_320x200() {
+  return pc::kMode320x200;
+}
 
 }  // namespace
 

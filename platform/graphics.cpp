@@ -59,13 +59,17 @@ int graphresult() {
 const char* grapherrormsg(int errorcode) {
   static std::string text;
   switch (errorcode) {
-    case grOk: return "No error";
+    case grOk:
+      return "No error";
     case grNoDisplay:
       text = "cannot open a graphics window (" + display_problem + ")";
       return text.c_str();
-    case grNoDriver: return "no graphics driver registered";
-    case grInvalidMode: return "invalid graphics mode";
-    default: return "unknown graphics error";
+    case grNoDriver:
+      return "no graphics driver registered";
+    case grInvalidMode:
+      return "invalid graphics mode";
+    default:
+      return "unknown graphics error";
   }
 }
 
@@ -76,9 +80,13 @@ void closegraph() {
   }
 }
 
-void putpixel(int x, int y, int color) { screen().put(x, y, static_cast<uint8_t>(color)); }
+void putpixel(int x, int y, int color) {
+  screen().put(x, y, static_cast<uint8_t>(color));
+}
 
-int getpixel(int x, int y) { return screen().get(x, y); }
+int getpixel(int x, int y) {
+  return screen().get(x, y);
+}
 
 unsigned imagesize(int left, int top, int right, int bottom) {
   const unsigned w = static_cast<unsigned>(right - left + 1);
@@ -109,11 +117,20 @@ void putimage(int left, int top, const void* bitmap, int op) {
       const uint8_t dst = s.get(px, py);
       uint8_t out = src;
       switch (op) {
-        case XOR_PUT: out = dst ^ src; break;
-        case OR_PUT: out = dst | src; break;
-        case AND_PUT: out = dst & src; break;
-        case NOT_PUT: out = static_cast<uint8_t>(~src); break;
-        default: break;
+        case XOR_PUT:
+          out = dst ^ src;
+          break;
+        case OR_PUT:
+          out = dst | src;
+          break;
+        case AND_PUT:
+          out = dst & src;
+          break;
+        case NOT_PUT:
+          out = static_cast<uint8_t>(~src);
+          break;
+        default:
+          break;
       }
       s.put(px, py, out);
     }

@@ -46,14 +46,18 @@ void HeadlessFrontEnd::tone(unsigned freq_hz) {
   tone_start_ = now_ms_;
 }
 
-void HeadlessFrontEnd::sleep_ms(unsigned duration_ms) { now_ms_ += duration_ms; }
+void HeadlessFrontEnd::sleep_ms(unsigned duration_ms) {
+  now_ms_ += duration_ms;
+}
 
 int HeadlessFrontEnd::stdin_char() {
   if (stdin_pos_ >= stdin_.size()) return '\n';
   return static_cast<unsigned char>(stdin_[stdin_pos_++]);
 }
 
-void HeadlessFrontEnd::title_changed() { statuses_.push_back(status_text()); }
+void HeadlessFrontEnd::title_changed() {
+  statuses_.push_back(status_text());
+}
 
 void HeadlessFrontEnd::ending(int status) {
   if (tone_hz_ != 0) tone(0);

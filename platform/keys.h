@@ -7,8 +7,31 @@
 namespace pc {
 
 enum class Key {
-  Enter, Escape, Space, Backspace, Tab, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
+  Enter,
+  Escape,
+  Space,
+  Backspace,
+  Tab,
+  Home,
+  Up,
+  PgUp,
+  Left,
+  Right,
+  End,
+  Down,
+  PgDn,
+  Ins,
+  Del,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
 };
 
 struct KeyMods {
@@ -22,9 +45,20 @@ std::vector<int> pc_codes(Key key, KeyMods mods);
 
 // Scan codes of the extended keys the programs act on.
 enum Scan {
-  kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75, kScanRight = 77, kScanEnd = 79,
-  kScanDown = 80, kScanPgDn = 81, kScanIns = 82, kScanDel = 83, kScanCtrlLeft = 115,
-  kScanCtrlRight = 116, kScanCtrlUp = 141, kScanCtrlDown = 145,
+  kScanHome = 71,
+  kScanUp = 72,
+  kScanPgUp = 73,
+  kScanLeft = 75,
+  kScanRight = 77,
+  kScanEnd = 79,
+  kScanDown = 80,
+  kScanPgDn = 81,
+  kScanIns = 82,
+  kScanDel = 83,
+  kScanCtrlLeft = 115,
+  kScanCtrlRight = 116,
+  kScanCtrlUp = 141,
+  kScanCtrlDown = 145,
 };
 
 }  // namespace pc

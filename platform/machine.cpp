@@ -30,19 +30,31 @@ FrontEnd& frontend() {
   return *current;
 }
 
-void install_frontend(FrontEnd* fe) { current = fe; }
+void install_frontend(FrontEnd* fe) {
+  current = fe;
+}
 
-void queue_key(int code) { key_buffer.push_back(code); }
-bool key_waiting() { return !key_buffer.empty(); }
+void queue_key(int code) {
+  key_buffer.push_back(code);
+}
+bool key_waiting() {
+  return !key_buffer.empty();
+}
 int take_key() {
   int code = key_buffer.front();
   key_buffer.pop_front();
   return code;
 }
 
-const std::string& program_name() { return name_text; }
-const std::string& status_text() { return status; }
-int close_key() { return close_code; }
+const std::string& program_name() {
+  return name_text;
+}
+const std::string& status_text() {
+  return status;
+}
+int close_key() {
+  return close_code;
+}
 
 void set_program_name(const std::string& name) {
   name_text = name;
@@ -55,9 +67,13 @@ void set_status(const std::string& text) {
   frontend().title_changed();
 }
 
-void set_close_key(int key) { close_code = key; }
+void set_close_key(int key) {
+  close_code = key;
+}
 
-void at_end(std::function<void()> hook) { end_hooks.push_back(std::move(hook)); }
+void at_end(std::function<void()> hook) {
+  end_hooks.push_back(std::move(hook));
+}
 
 void end_program(int status_code) {
   if (!ending) {

@@ -5,7 +5,8 @@
 namespace pc {
 
 ModeSize mode_size(int mode) {
-  static constexpr ModeSize kSizes[] = {{320, 200}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
+  static constexpr ModeSize kSizes[] = {
+      {320, 200}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
   return kSizes[std::clamp(mode, 0, 4)];
 }
 
@@ -20,14 +21,15 @@ std::array<Rgb6, 256> make_default_palette() {
                                     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   std::copy(std::begin(kEga), std::end(kEga), p.begin());
   // Sixteen greys.
-  static constexpr uint8_t kGrey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  static constexpr uint8_t kGrey[16] = {0,  5,  8,  11, 14, 17, 20, 24,
+                                        28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) p[16 + i] = {kGrey[i], kGrey[i], kGrey[i]};
   // Nine rings of 24 hues: three intensities, each at three saturations. A ring runs
   // blue, magenta, red, yellow, green, cyan and back, over five levels from low to high.
   static constexpr uint8_t kLevels[9][5] = {
-      {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-      {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-      {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
   static constexpr uint8_t kR[24] = {0, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4,
                                      4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0};
   static constexpr uint8_t kG[24] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3,
@@ -65,7 +67,6 @@ void Screen::set_graphics(int mode) {
 
 void Screen::set_text() {
   graphics_ = false;
-  mode_ = -1;
   // The last picture stays readable for tests; new writes are dropped.
   kept_w_ = store_w_;
   store_w_ = 0;

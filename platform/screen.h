@@ -25,12 +25,14 @@ ModeSize mode_size(int mode);  // 0..4
 const std::array<Rgb6, 256>& default_palette();
 
 // A 6-bit DAC value as the 8-bit intensity a display shows.
-constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+constexpr uint8_t dac_to_8bit(uint8_t v) {
+  return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
 
 class Screen {
  public:
   bool graphics() const { return graphics_; }
-  int mode() const { return mode_; }  // driver mode 0..4; -1 in text mode
+  int mode() const { return mode_; }  // driver mode 0..4 of the last graphics mode; -1 before
   int width() const { return width_; }
   int height() const { return height_; }
   int store_width() const { return store_w_; }
@@ -66,7 +68,9 @@ class Screen {
 
   // The visible mode's pixels, row by row (the last graphics picture while in text mode).
   std::vector<uint8_t> visible() const;
-  const uint8_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * store_w_; }  // graphics only
+  const uint8_t* row(int y) const {
+    return pixels_.data() + static_cast<std::size_t>(y) * store_w_;
+  }  // graphics only
 
   // Changed since the front end last presented it.
   bool take_dirty() {

@@ -32,45 +32,82 @@ uint64_t coarse_now_ms() {
 
 std::optional<Key> neutral_key(SDL_Keycode sym, bool numlock) {
   switch (sym) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_HOME: return Key::Home;
-    case SDLK_UP: return Key::Up;
-    case SDLK_PAGEUP: return Key::PgUp;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_END: return Key::End;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_PAGEDOWN: return Key::PgDn;
-    case SDLK_INSERT: return Key::Ins;
-    case SDLK_DELETE: return Key::Del;
-    case SDLK_F1: return Key::F1;
-    case SDLK_F2: return Key::F2;
-    case SDLK_F3: return Key::F3;
-    case SDLK_F4: return Key::F4;
-    case SDLK_F5: return Key::F5;
-    case SDLK_F6: return Key::F6;
-    case SDLK_F7: return Key::F7;
-    case SDLK_F8: return Key::F8;
-    case SDLK_F9: return Key::F9;
-    case SDLK_F10: return Key::F10;
-    default: break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::Enter;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_HOME:
+      return Key::Home;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_PAGEUP:
+      return Key::PgUp;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_END:
+      return Key::End;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_PAGEDOWN:
+      return Key::PgDn;
+    case SDLK_INSERT:
+      return Key::Ins;
+    case SDLK_DELETE:
+      return Key::Del;
+    case SDLK_F1:
+      return Key::F1;
+    case SDLK_F2:
+      return Key::F2;
+    case SDLK_F3:
+      return Key::F3;
+    case SDLK_F4:
+      return Key::F4;
+    case SDLK_F5:
+      return Key::F5;
+    case SDLK_F6:
+      return Key::F6;
+    case SDLK_F7:
+      return Key::F7;
+    case SDLK_F8:
+      return Key::F8;
+    case SDLK_F9:
+      return Key::F9;
+    case SDLK_F10:
+      return Key::F10;
+    default:
+      break;
   }
   if (numlock) return std::nullopt;  // the keypad types digits, through text input
   switch (sym) {
-    case SDLK_KP_7: return Key::Home;
-    case SDLK_KP_8: return Key::Up;
-    case SDLK_KP_9: return Key::PgUp;
-    case SDLK_KP_4: return Key::Left;
-    case SDLK_KP_6: return Key::Right;
-    case SDLK_KP_1: return Key::End;
-    case SDLK_KP_2: return Key::Down;
-    case SDLK_KP_3: return Key::PgDn;
-    case SDLK_KP_0: return Key::Ins;
-    case SDLK_KP_PERIOD: return Key::Del;
-    default: return std::nullopt;
+    case SDLK_KP_7:
+      return Key::Home;
+    case SDLK_KP_8:
+      return Key::Up;
+    case SDLK_KP_9:
+      return Key::PgUp;
+    case SDLK_KP_4:
+      return Key::Left;
+    case SDLK_KP_6:
+      return Key::Right;
+    case SDLK_KP_1:
+      return Key::End;
+    case SDLK_KP_2:
+      return Key::Down;
+    case SDLK_KP_3:
+      return Key::PgDn;
+    case SDLK_KP_0:
+      return Key::Ins;
+    case SDLK_KP_PERIOD:
+      return Key::Del;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -99,8 +136,8 @@ class WindowFrontEnd : public FrontEnd {
       return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               320, 200, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320,
+                               200, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
       why = SDL_GetError();
       return false;
@@ -127,8 +164,8 @@ class WindowFrontEnd : public FrontEnd {
     }
     if (texture_ == nullptr || s.width() != tex_w_ || s.height() != tex_h_) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, s.width(), s.height());
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   s.width(), s.height());
       tex_w_ = s.width();
       tex_h_ = s.height();
       SDL_RenderSetLogicalSize(renderer_, tex_w_, tex_h_);
@@ -228,7 +265,9 @@ class WindowFrontEnd : public FrontEnd {
 
   void handle(const SDL_Event& e) {
     switch (e.type) {
-      case SDL_QUIT: queue_key(close_key()); break;
+      case SDL_QUIT:
+        queue_key(close_key());
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           queue_key(close_key());
@@ -255,7 +294,8 @@ class WindowFrontEnd : public FrontEnd {
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang clang-format libclang-rt-14-dev
-  libsdl2-dev libmpfr-dev libgmp-dev
+  libsdl2-dev libmpfr-dev libgmp-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libmpfrc++-dev libboost-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick giflib-tools libgif-dev netpbm python3-pil

@@ -16,11 +16,15 @@ namespace fs = std::filesystem;
 
 namespace pc::testing {
 
-KeyStep at_once(std::vector<int> codes) { return {When::AtOnce, 0, std::move(codes)}; }
+KeyStep at_once(std::vector<int> codes) {
+  return {When::AtOnce, 0, std::move(codes)};
+}
 KeyStep after_pixels(uint64_t pixels, std::vector<int> codes) {
   return {When::AfterPixels, pixels, std::move(codes)};
 }
-KeyStep on_wait(std::vector<int> codes) { return {When::OnWait, 0, std::move(codes)}; }
+KeyStep on_wait(std::vector<int> codes) {
+  return {When::OnWait, 0, std::move(codes)};
+}
 
 namespace {
 
@@ -36,7 +40,7 @@ void write_record(const std::string& path, const HeadlessFrontEnd& fe, int statu
   put(static_cast<uint64_t>(status));
   put(fe.stalled());
   put(s.graphics());
-  put(static_cast<uint64_t>(s.graphics() ? s.mode() : -1));
+  put(static_cast<uint64_t>(s.mode()));
   put(static_cast<uint64_t>(s.width()));
   put(static_cast<uint64_t>(s.height()));
   put(s.plotted());
@@ -98,7 +102,8 @@ Result run(const std::function<int()>& body, const Script& script) {
   fs::create_directory(work);
   for (const auto& [name, bytes] : script.files) {
     std::ofstream f(work / name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   }
   const std::string out_path = top / "stdout";
   const std::string record_path = top / "record";

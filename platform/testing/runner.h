@@ -23,7 +23,7 @@ struct Script {
   std::string stdin_text;   // what standard input holds; its end counts as Enter
   bool no_display = false;  // the graphics start finds no screen
   std::map<std::string, std::vector<uint8_t>> files;  // placed in the working directory first
-  unsigned timeout_s = 300;  // the child is killed after this long
+  unsigned timeout_s = 300;                           // the child is killed after this long
 };
 
 KeyStep at_once(std::vector<int> codes);
@@ -41,7 +41,7 @@ struct Result {
   std::vector<uint8_t> screen;  // the last graphics mode's visible pixels, row by row
   std::array<Rgb6, 256> palette{};
   std::vector<Tone> tones;
-  std::vector<std::string> statuses;  // every status the program set, in order
+  std::vector<std::string> statuses;                  // every status the program set, in order
   std::map<std::string, std::vector<uint8_t>> files;  // the working directory at the end
   uint64_t plotted = 0;
 
@@ -58,6 +58,8 @@ Result run_program(RunFunction fn, const std::string& name, const std::vector<st
                    const Script& script = {});
 
 // The status a program's exit(code) shows as: its low byte.
-constexpr int exit_byte(int code) { return code & 0xFF; }
+constexpr int exit_byte(int code) {
+  return code & 0xFF;
+}
 
 }  // namespace pc::testing

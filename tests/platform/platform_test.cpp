@@ -17,7 +17,9 @@ using pc::testing::on_wait;
 using pc::testing::Script;
 
 int detected_mode = 0;
-int detect() { return detected_mode; }
+int detect() {
+  return detected_mode;
+}
 
 void start_graphics(int mode) {
   detected_mode = mode;
@@ -154,16 +156,26 @@ TEST(Keys, PcCodesOfEveryKey) {
     std::vector<int> codes;
   };
   const Case cases[] = {
-      {pc::Key::Enter, {}, {13}},           {pc::Key::Escape, {}, {27}},
-      {pc::Key::Space, {}, {32}},           {pc::Key::Backspace, {}, {8}},
-      {pc::Key::Tab, {}, {9}},              {pc::Key::Home, {}, {0, 71}},
-      {pc::Key::Up, {}, {0, 72}},           {pc::Key::PgUp, {}, {0, 73}},
-      {pc::Key::Left, {}, {0, 75}},         {pc::Key::Right, {}, {0, 77}},
-      {pc::Key::End, {}, {0, 79}},          {pc::Key::Down, {}, {0, 80}},
-      {pc::Key::PgDn, {}, {0, 81}},         {pc::Key::Ins, {}, {0, 82}},
-      {pc::Key::Del, {}, {0, 83}},          {pc::Key::Left, {true, false}, {0, 115}},
-      {pc::Key::Right, {true, false}, {0, 116}}, {pc::Key::Up, {true, false}, {0, 141}},
-      {pc::Key::Down, {true, false}, {0, 145}},  {pc::Key::F1, {}, {0, 59}},
+      {pc::Key::Enter, {}, {13}},
+      {pc::Key::Escape, {}, {27}},
+      {pc::Key::Space, {}, {32}},
+      {pc::Key::Backspace, {}, {8}},
+      {pc::Key::Tab, {}, {9}},
+      {pc::Key::Home, {}, {0, 71}},
+      {pc::Key::Up, {}, {0, 72}},
+      {pc::Key::PgUp, {}, {0, 73}},
+      {pc::Key::Left, {}, {0, 75}},
+      {pc::Key::Right, {}, {0, 77}},
+      {pc::Key::End, {}, {0, 79}},
+      {pc::Key::Down, {}, {0, 80}},
+      {pc::Key::PgDn, {}, {0, 81}},
+      {pc::Key::Ins, {}, {0, 82}},
+      {pc::Key::Del, {}, {0, 83}},
+      {pc::Key::Left, {true, false}, {0, 115}},
+      {pc::Key::Right, {true, false}, {0, 116}},
+      {pc::Key::Up, {true, false}, {0, 141}},
+      {pc::Key::Down, {true, false}, {0, 145}},
+      {pc::Key::F1, {}, {0, 59}},
       {pc::Key::Up, {false, true}, {0, 72}},
   };
   for (const Case& c : cases) {

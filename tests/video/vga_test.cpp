@@ -24,9 +24,18 @@ TEST(SelectVideoMode, ModeForImageSize) {
     unsigned w, h;
     int mode;
   };
-  for (const Case& c : {Case{320, 200, 0}, {321, 200, 1}, {320, 201, 1}, {640, 400, 1},
-                        {640, 401, 2}, {640, 480, 2}, {641, 1, 3}, {800, 600, 3}, {800, 601, 4},
-                        {0, 0, 0}, {1024, 768, 4}, {2000, 2000, 4}}) {
+  for (const Case& c : {Case{320, 200, 0},
+                        {321, 200, 1},
+                        {320, 201, 1},
+                        {640, 400, 1},
+                        {640, 401, 2},
+                        {640, 480, 2},
+                        {641, 1, 3},
+                        {800, 600, 3},
+                        {800, 601, 4},
+                        {0, 0, 0},
+                        {1024, 768, 4},
+                        {2000, 2000, 4}}) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
     EXPECT_EQ(SelectVideoMode(c.w, c.h, 0), c.mode) << "the third argument is ignored";
     EXPECT_EQ(pc::screen().mode(), c.mode);
@@ -49,7 +58,8 @@ TEST(SelectVideoMode, FailureEndsWithMessageAndStatusOne) {
       },
       {.no_display = true});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Graphics error: cannot open a graphics window (no display to open a window on)\n");
+  EXPECT_EQ(r.out,
+            "Graphics error: cannot open a graphics window (no display to open a window on)\n");
 }
 
 TEST(Requests, EachOperationBuildsItsRequest) {
@@ -67,16 +77,24 @@ TEST(Requests, EachOperationBuildsItsRequest) {
       {"GetVESAVideoMode", [] { GetVESAVideoMode(); }, {.ax = 0x4F03}},
       {"SetVESAVideoMode keep", [] { SetVESAVideoMode(0x101, 0); }, {.ax = 0x4F02, .bx = 0x8101}},
       {"SetVESAVideoMode clear", [] { SetVESAVideoMode(0x8101, 1); }, {.ax = 0x4F02, .bx = 0x0101}},
-      {"SetAColorReg", [] { SetAColorReg(7, 0x13F, 0x120, 0x101); },
+      {"SetAColorReg",
+       [] { SetAColorReg(7, 0x13F, 0x120, 0x101); },
        {.ax = 0x1010, .bx = 7, .cx = 0x2001, .dx = 0x3F00}},
-      {"GetAColorReg", [] { unsigned r, g, b; GetAColorReg(9, &r, &g, &b); },
+      {"GetAColorReg",
+       [] {
+         unsigned r, g, b;
+         GetAColorReg(9, &r, &g, &b);
+       },
        {.ax = 0x1015, .bx = 9}},
-      {"SetPixelValue", [] { SetPixelValue(300, 100, 0x1AB); },
+      {"SetPixelValue",
+       [] { SetPixelValue(300, 100, 0x1AB); },
        {.ax = 0x0CAB, .bx = 0, .cx = 300, .dx = 100}},
       {"GetPixelValue", [] { GetPixelValue(5, 6); }, {.ax = 0x0D00, .cx = 5, .dx = 6}},
-      {"SetAllColorRegs", [&] { SetAllColorRegs(palette); },
+      {"SetAllColorRegs",
+       [&] { SetAllColorRegs(palette); },
        {.ax = 0x1012, .bx = 0, .cx = 256, .dx = 0, .es = palette}},
-      {"GetAllColorRegs", [&] { GetAllColorRegs(palette); },
+      {"GetAllColorRegs",
+       [&] { GetAllColorRegs(palette); },
        {.ax = 0x1017, .bx = 0, .cx = 256, .dx = 0, .es = palette}},
   };
   for (const Case& c : cases) {

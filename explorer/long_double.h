@@ -1,0 +1,56 @@
+// The number type and mappings of the explorers that compute in 80-bit extended precision.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "explorer/classify.h"
+#include "explorer/engine.h"
+
+namespace explorer {
+
+// What MORVANTE and PELSKARO share.
+struct LongDoubleVariant {
+  using Real = long double;
+  static constexpr const char* kVersion = "0.13";
+  static constexpr int kFirstRow = 1;  // the bottom screen row is never drawn
+  static constexpr bool skips_off_range_axis = false;
+
+  static Constants<Real> constants() {
+    return {.eps1 = 0x1p-60L,
+            .eps = 0x1p-30L,
+            .ZERO = 0,
+            .QUARTER = 0.25L,
+            .ONE = 1,
+            .TWO = 2,
+            .FOUR = 4,
+            .SEVEN = 7,
+            .EIGHT = 8};
+  }
+  static Real parse_real(const char* text) { return parse_long_double(text); }
+
+  static Real imag_of_row(int iy, int16_t maxy, const View<Real>& v) {
+    return ((iy - 1) * (v.TWO * v.deltaI)) / maxy + (v.centerI - v.deltaI);
+  }
+  static Real real_of_column(int ix, int16_t maxx, const View<Real>& v) {
+    return (ix * (v.TWO * v.deltaR)) / maxx + (v.centerR - v.deltaR);
+  }
+  static int ins_row(int16_t maxy) { return maxy / 2 - 3; }
+
+  // J = J * (2 * |zR|) with a single-precision 2; chaos once J is not <= 1e38.
+  static bool derivative_step(Real& J, const Real& zR) {
+    J = J * (2.0f * std::fabs(zR));
+    return J <= 1e38;
+  }
+
+  static void worker_begin() {}
+  static bool worker_pixel_done() { return true; }
+
+  static void print_point(const Real& x, const Real& y) {
+    std::printf("Cr:%.19Lf\n", x);
+    std::printf("Ci:%.19Lf\n", y);
+  }
+};
+
+}  // namespace explorer

@@ -1,0 +1,9 @@
+#include "explorer/morvante.h"
+#include "platform/console.h"
+#include "platform/window.h"
+
+int main(int argc, char** argv) {
+  pc::use_window_frontend("MORVANTE");
+  pc::set_close_key(27);
+  return morvante_run(argc, argv);
+}

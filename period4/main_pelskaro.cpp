@@ -1,0 +1,9 @@
+#include "period4/pelskaro.h"
+#include "platform/console.h"
+#include "platform/window.h"
+
+int main(int argc, char** argv) {
+  pc::use_window_frontend("PELSKARO");
+  pc::set_close_key(27);
+  return pelskaro_run(argc, argv);
+}

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "explorer/engine.h"
+#include "explorer/morvante.h"
+#include "platform/screen.h"
+
+namespace {
+
+using explorer::Classification;
+using explorer::MorvanteVariant;
+
+Classification classify(long double cR, long double cI, int32_t max_iter = 16384) {
+  return explorer::classify<MorvanteVariant>(cR, cI, max_iter, MorvanteVariant::constants());
+}
+
+TEST(Sqrts, PrincipalRoot) {
+  struct Case {
+    long double cR, cI, sR, sI;
+  };
+  for (const Case& c : {Case{0, 0, 0, 0},
+                        {4, 0, 2, 0},
+                        {-4, 0, 0, 2},
+                        {-4, -0.0L, 0, 2},
+                        {0, -2, 1, -1},
+                        {-3, -4, 1, -2}}) {
+    SCOPED_TRACE(testing::Message() << c.cR << "," << c.cI);
+    long double sR = 99, sI = 99;
+    explorer::sqrts(c.cR, c.cI, &sR, &sI);
+    EXPECT_EQ(sR, c.sR);
+    EXPECT_EQ(sI, c.sI);
+  }
+}
+
+TEST(Classify, ClosedFormComponentsAndEscapes) {
+  struct Case {
+    long double cR, cI;
+    int32_t period, i;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 0},         // main cardioid
+      {0.25L, 0, 1, 0},     // cusp: test value exactly 1
+      {-0.75L, 0, 1, 0},    // cardioid test exactly 1, before the disc
+      {-1, 0, 2, 0},        // period-2 disc
+      {-1.25L, 0, 2, 0},    // disc test exactly 1
+      {-1.7549L, 0, 3, 0},  // real period-3 component
+      {-0.1226L, 0.7449L, 3, 0},
+      {-0.1226L, -0.7449L, 3, 0},
+      {1, 0, 0, 3},     // general path: |z|^2 = 4 before the third step
+      {-2, 0, 0, 2},    // real-axis path: 0, -2, 2
+      {0.3L, 0, 0, 0},  // real, outside -2..0.25: general path
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cR << "," << c.cI);
+    const Classification got = classify(c.cR, c.cI);
+    EXPECT_EQ(got.period, c.period);
+    if (c.period == 0 && c.i != 0) {
+      EXPECT_EQ(got.i, c.i);
+    }
+  }
+}
+
+TEST(Classify, CycleDetectionFindsPeriodsBeyondTheClosedForms) {
+  // Inside a period-4 bulb and in the period-5 bulb at the top of the cardioid.
+  EXPECT_EQ(classify(-1.3107026413L, 0.0001L).period, 4);
+  EXPECT_EQ(classify(0.2822713908L, 0.5300606175L).period, 4);
+  EXPECT_EQ(classify(-0.5043401754L, 0.5627657615L).period, 5);
+}
+
+TEST(Classify, ChaoticRealPointCarriesTheMarker) {
+  EXPECT_EQ(classify(-1.9L, 0).period, 16384);
+  EXPECT_EQ(classify(-1.9L, 0, 1000).period, 1000);
+}
+
+TEST(Classify, OneIterationLimit) {
+  for (long double cR : {1.0L, 0.5L, -1.9L, 2.0L}) {
+    const Classification c = classify(cR, 0.1L, 1);
+    EXPECT_EQ(c.period, 0);
+    EXPECT_EQ(c.i, 1);
+  }
+}
+
+TEST(Classify, CancelledPixelEndsAtACheckpoint) {
+  std::atomic<bool> cancel{true};
+  const Classification c = explorer::classify<MorvanteVariant>(
+      -0.1L, 0.9L, 2000000000, MorvanteVariant::constants(), &cancel);
+  EXPECT_LE(c.i, 1);
+}
+
+TEST(ColorRule, PeriodColours) {
+  const int expected[] = {235, 218, 201, 184, 167, 150, 133, 224, 207, 190, 173, 156};
+  for (int p = 1; p <= 12; ++p) EXPECT_EQ(explorer::period_color(p), expected[p - 1]) << p;
+  EXPECT_EQ(explorer::period_color(16384), 148);
+  // 17 * period wraps around in 32 bits to -894967313; its remainder -41 gives -21 ^ 255.
+  EXPECT_EQ(explorer::period_color(200000000), -236);
+  EXPECT_EQ(explorer::period_color(200000000) & 0xFF, 20) << "what the plotter shows";
+}
+
+TEST(ColorRule, EscapeColoursFollowTheLeftNeighbour) {
+  struct Case {
+    int32_t i;
+    int ix;
+    int32_t last_i;
+    int color;
+  };
+  for (const Case& c : {Case{5, 0, 0, 0},
+                        {5, 0, 100, 0},
+                        {5, 3, 7, 8},
+                        {5, 3, 6, 25},
+                        {5, 3, 4, 25},
+                        {5, 3, 3, 7},
+                        {200, 1, 200, 200 % 108 + 20},
+                        {3, 1, 16384, 8},
+                        {16383, 1, 16384, 16383 % 108 + 20}}) {
+    int32_t last_i = c.last_i;
+    EXPECT_EQ(explorer::escape_color(c.i, c.ix, last_i), c.color)
+        << c.i << " " << c.ix << " " << c.last_i;
+    EXPECT_EQ(last_i, c.i);
+  }
+}
+
+TEST(Settings, DefaultsAndClamps) {
+  struct Case {
+    std::vector<std::string> args;
+    int32_t max_iter;
+    int16_t maxx, maxy;
+    float scales;
+  };
+  const Case cases[] = {
+      {{}, 16384, 320, 200, 0.75f},
+      {{"0"}, 1, 320, 200, 0.75f},
+      {{"-7"}, 1, 320, 200, 0.75f},
+      {{"abc"}, 1, 320, 200, 0.75f},
+      {{"99999999999"}, 2147483647, 320, 200, 0.75f},
+      {{"12x"}, 12, 320, 200, 0.75f},
+      {{"1", "0", "0", "1", "1", "2000", "1000"}, 1, 1024, 768, 0.75f},
+      {{"1", "0", "0", "1", "1", "-5", "-5"}, 1, 32, 24, 0.75f},
+      {{"1", "0", "0", "1", "1", "65856", "65736"}, 1, 320, 200, 0.75f},  // narrowed to 16 bits
+      {{"1", "0", "0", "1", "1", "40000", "0"}, 1, 32, 0, 0.75f},         // -25536 is negative
+      {{"1", "0", "0", "1", "1", "x", "0"}, 1, 0, 0, 0.75f},
+      {{"1", "0", "0", "1", "1", "10", "10", "-1"}, 1, 10, 10, 0.0f},
+      {{"1", "0", "0", "1", "1", "10", "10", "7"}, 1, 10, 10, 1.0f},
+      {{"1", "0", "0", "1", "1", "10", "10", "0.3"}, 1, 10, 10, static_cast<float>(0.3)},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> storage{"MORVANTE"};
+    storage.insert(storage.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(s.data());
+    const auto s =
+        explorer::parse_settings<MorvanteVariant>(static_cast<int>(argv.size()), argv.data());
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(s.max_iter, c.max_iter);
+    EXPECT_EQ(s.maxx, c.maxx);
+    EXPECT_EQ(s.maxy, c.maxy);
+    EXPECT_EQ(s.scales, c.scales);
+  }
+}
+
+TEST(Settings, RealNumberText) {
+  struct Case {
+    const char* text;
+    long double value;
+  };
+  for (const Case& c : {Case{"-0.75", -0.75L},
+                        {"  +1.5e-3", 1.5e-3L},
+                        {"2E2x", 200},
+                        {".5", 0.5L},
+                        {"abc", 0},
+                        {"-", 0},
+                        {"", 0},
+                        {"0x10", 0},
+                        {"inf", 0},
+                        {"nan", 0},
+                        {"1e", 1},
+                        {"0.1", 0.1L}}) {
+    EXPECT_EQ(explorer::parse_long_double(c.text), c.value) << c.text;
+  }
+}
+
+TEST(Detect, ModeForPicture) {
+  struct Case {
+    int16_t maxx, maxy;
+    int mode;
+  };
+  for (const Case& c : {Case{320, 200, 0},
+                        {0, 0, 0},
+                        {321, 200, 1},
+                        {320, 201, 1},
+                        {640, 400, 1},
+                        {640, 401, 2},
+                        {640, 480, 2},
+                        {641, 10, 3},
+                        {800, 600, 3},
+                        {800, 601, 4},
+                        {1024, 768, 4}}) {
+    EXPECT_EQ(explorer::mode_for_picture(c.maxx, c.maxy), c.mode) << c.maxx << "x" << c.maxy;
+    const auto size = explorer::screen_for_picture(c.maxx, c.maxy);
+    EXPECT_EQ(size.width, pc::mode_size(c.mode).width);
+    EXPECT_EQ(size.height, pc::mode_size(c.mode).height);
+  }
+}
+
+}  // namespace
