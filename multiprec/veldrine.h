@@ -1,0 +1,69 @@
+// VELDRINE: the explorer with every coordinate and orbit value in 240-bit mfloat, for deep
+// zooms. Every screen row is drawn; real points outside -2..0.25 are not iterated.
+#pragma once
+
+#include <cstdint>
+#include <iomanip>
+#include <iostream>
+
+#include "explorer/engine.h"
+#include "explorer/saves.h"
+#include "multiprec/mfloat.h"
+
+namespace explorer {
+
+struct VeldrineVariant {
+  using Real = mfloat;
+  static constexpr const char* kName = "VELDRINE";
+  static constexpr const char* kVersion = "0.12";
+  static constexpr const char* kTry = "8640 -0.7835 0.1455 0.008 0.006 320 240 0.75";
+  static constexpr int kFirstRow = 0;
+  static constexpr bool skips_off_range_axis = true;
+
+  static Constants<Real> constants() {
+    return {.eps1 = Real(static_cast<long double>(1e-68)),
+            .eps = Real(0x1p-80L),
+            .ZERO = Real(0.0f),
+            .QUARTER = Real(0.25f),
+            .ONE = Real(1.0f),
+            .TWO = Real(2.0f),
+            .FOUR = Real(4.0f),
+            .SEVEN = Real(7.0f),
+            .EIGHT = Real(8.0f)};
+  }
+  static Real parse_real(const char* text) { return atofm(text); }
+
+  static Real imag_of_row(int iy, int16_t maxy, const View<Real>& v) {
+    return ((v.TWO * v.deltaI) * iy) / maxy + (v.centerI - v.deltaI);
+  }
+  static Real real_of_column(int ix, int16_t maxx, const View<Real>& v) {
+    return ((v.TWO * v.deltaR) * ix) / maxx + (v.centerR - v.deltaR);
+  }
+  static int ins_row(int16_t maxy) { return maxy / 2 - 2; }
+
+  static bool extra_interior(const Real&, const Real&, int32_t&) { return false; }
+
+  // J = J * (2 * |zR|) as a compound product; chaos once J > 1e38.
+  static bool derivative_step(Real& J, const Real& zR) {
+    static const Real BigJ(static_cast<long double>(1e38));
+    J *= 2 * fabs(zR);
+    return !(J > BigJ);
+  }
+
+  static void worker_begin() {}
+  static bool worker_pixel_done() { return true; }
+
+  static void save(bool gif, int16_t maxx, int16_t maxy) {
+    save_screen(gif ? "VELDRINE.GIF" : "VELDRINE.PCX", gif, maxx, maxy);
+  }
+
+  static void print_point(const Real& x, const Real& y) {
+    std::cout << "Cr:" << std::setprecision(71) << x << "\n";
+    std::cout << "Ci:" << std::setprecision(71) << y << "\n";
+    std::cout.flush();
+  }
+};
+
+}  // namespace explorer
+
+int veldrine_run(int argc, char** argv);
