@@ -1,0 +1,116 @@
+// ZELV: shows one 256-colour PCX or GIF file on a screen chosen to fit it, optionally after
+// the file's header reports, and returns to text mode when Enter is pressed.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "imagelib/gif.h"
+#include "imagelib/pcx.h"
+#include "imagelib/vga.h"
+#include "platform/console.h"
+#include "tools/names.h"
+#include "tools/tools.h"
+
+namespace {
+
+constexpr uint16_t Ver = 1;
+constexpr uint16_t Rev = 0;
+
+[[noreturn]] void ShowHelp() {
+  std::fputs("This program displays 256 color PCX and GIF images\n", stdout);
+  std::fputs("\nUsage: zelv [-v ?] filename[.pcx | .gif] <cr>\n", stdout);
+  std::fputs("  -v displays image file information\n", stdout);
+  std::fputs("  ? or -?  displays this help text\n", stdout);
+  std::fputs("  filename is name of 256 color PCX or GIF image file\n\n", stdout);
+  pc::end_program(-1);
+}
+
+std::string UpperCase(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+void Display(bool pcx, const std::string& name, uint16_t Verbose) {
+  if (pcx)
+    DisplayPCXFile(name.c_str(), static_cast<int16_t>(Verbose));
+  else
+    DisplayGIFFile(name.c_str(), Verbose);
+}
+
+// Shows the file named on the command line, `name` in upper case and `typed` as typed. It is
+// opened as spelt on disk, found without regard to case; when there is none the library gets
+// `name` itself and reports it missing.
+void DisplayNamed(bool pcx, const std::string& name, const std::string& typed, uint16_t Verbose) {
+  std::string opened = name, typed_opened = typed;
+  if (tools::ExtensionDot(name) == std::string::npos) {  // the library adds its extension
+    opened += pcx ? ".pcx" : ".gif";
+    typed_opened += pcx ? ".pcx" : ".gif";
+  }
+  const std::optional<std::string> real = tools::FindFileIgnoringCase(opened, typed_opened);
+  Display(pcx, real ? *real : name, Verbose);
+}
+
+}  // namespace
+
+int zelv_run(int argc, char** argv) {
+  uint16_t Verbose = 0;
+  uint16_t FileNameCounter = 0;
+  const char* ImageFileName = nullptr;
+
+  pc::clrscr();
+  std::printf("ZELV - 256 color PCX/GIF File Display Program. Ver: %d.%d\n", Ver, Rev);
+
+  for (int ArgIndex = 1; ArgIndex < argc; ++ArgIndex) {
+    const char* arg = argv[ArgIndex];
+    if (arg[0] == '-') {
+      if (arg[1] == '?') {
+        ShowHelp();
+      } else if (arg[1] == 'v' || arg[1] == 'V') {
+        Verbose = 1;
+      } else {
+        std::fputs("Error - invalid cmd line switch encountered\n", stdout);
+        ShowHelp();
+      }
+    } else if (arg[0] == '?') {
+      ShowHelp();
+    } else {
+      if (FileNameCounter > 1) ShowHelp();
+      ImageFileName = arg;
+      ++FileNameCounter;
+    }
+  }
+  if (FileNameCounter != 1) {
+    std::fputs("Error: a single PCX or GIF filename must be specified\n", stdout);
+    ShowHelp();
+  }
+
+  std::fputs("Press the <Enter> key to terminate display\n\n\n", stdout);
+  pc::delay(1000);
+
+  const std::string typed = ImageFileName;
+  const std::string name = UpperCase(typed);
+  if (name.find(".PCX") != std::string::npos) {
+    DisplayNamed(true, name, typed, Verbose);
+  } else if (name.find(".GIF") != std::string::npos) {
+    DisplayNamed(false, name, typed, Verbose);
+  } else {
+    const std::string FileName = tools::NameBase(name);
+    const std::string typed_base = typed.substr(0, FileName.size());
+    const std::string PCXFileName = FileName + ".PCX";
+    const std::string GIFFileName = FileName + ".GIF";
+    if (const auto pcx = tools::FindFileIgnoringCase(PCXFileName, typed_base + ".pcx")) {
+      Display(true, *pcx, Verbose);
+    } else if (const auto gif = tools::FindFileIgnoringCase(GIFFileName, typed_base + ".gif")) {
+      Display(false, *gif, Verbose);
+    } else {
+      std::printf("Neither file %s nor %s found\n", PCXFileName.c_str(), GIFFileName.c_str());
+      pc::end_program(-2);
+    }
+  }
+
+  pc::read_stdin_char();
+  SetTextMode();
+  pc::end_program(0);
+}
