@@ -153,16 +153,17 @@ class Explorer {
     });
 
     uint64_t index = 0;
-    int shown_percent = -1;
+    int percent = 0;
+    uint64_t next_percent_at = 0;  // the first pixel of the next whole percent
     for (int iy = first_row; iy < maxy; ++iy) {
       const int y = maxy - iy - 1;
       const Real cI = V::imag_of_row(iy, maxy, view());
       int32_t last_i = 0;
       for (int ix = 0; ix < maxx; ++ix, ++index) {
-        const int percent = static_cast<int>(index * 100 / total);
-        if (percent != shown_percent) {
-          shown_percent = percent;
+        if (index == next_percent_at) {
+          percent = static_cast<int>(index * 100 / total);
           pc::set_status(std::to_string(percent) + "% drawn");
+          next_percent_at = ((percent + 1) * total + 99) / 100;
         }
         pc::putpixel(ix, y, 15);
         const Real cR = V::real_of_column(ix, maxx, view());
@@ -190,11 +191,14 @@ class Explorer {
   static Classification take(uint64_t index, const Real& cR, const Real& cI) {
     Classification c;
     bool recompute = false;
-    while (!lookahead->try_take(index, c, recompute)) {
+    // A result due any moment is waited for by spinning; a slow one by sleeping, with keys
+    // handled meanwhile.
+    for (int spins = 0; !lookahead->try_take(index, c, recompute); ++spins) {
+      if (spins < 4096) continue;
       if (pc::kbhit())
         testkey(cR, cI);
       else
-        lookahead->wait_for(index, std::chrono::milliseconds(5));
+        lookahead->wait_for(index, std::chrono::microseconds(2000));
     }
     if (recompute) c = classify<V>(cR, cI, max_iter, k);
     return c;

@@ -3,6 +3,7 @@
 // everything that is seen.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +28,10 @@ class LookAhead {
 
   // How far ahead of the scan the workers may run, in pixels.
   static constexpr uint64_t kWindow = 1 << 16;
+  // Pixels a worker claims at a time: fewer claims on the shared counter.
+  static constexpr uint64_t kChunk = 8;
+  // Results the scan waits for at once when it has caught up with the workers.
+  static constexpr uint64_t kBatch = 256;
 
   LookAhead(uint64_t pixels, unsigned workers, Classifier classify)
       : slots_(pixels), classify_(std::move(classify)) {
@@ -59,20 +64,23 @@ class LookAhead {
     return true;
   }
 
-  // Waits at most `timeout` for pixel `index`.
-  void wait_for(uint64_t index, std::chrono::milliseconds timeout) {
+  // Sleeps until a batch of results from pixel `index` on is ready, at most `timeout`:
+  // waking once per batch rather than once per pixel keeps the scan cheap.
+  void wait_for(uint64_t index, std::chrono::microseconds timeout) {
+    const uint64_t last = std::min<uint64_t>(index + kBatch, slots_.size()) - 1;
     std::unique_lock lock(mutex_);
-    waiting_for_.store(index, std::memory_order_release);
-    done_cv_.wait_for(lock, timeout, [&] {
-      return slots_[index].state.load(std::memory_order_acquire) != kEmpty;
-    });
+    waiting_for_.store(last, std::memory_order_release);
+    done_cv_.wait_for(lock, timeout,
+                      [&] { return slots_[last].state.load(std::memory_order_acquire) != kEmpty; });
     waiting_for_.store(kNobody, std::memory_order_release);
   }
 
   // The scan has taken every result before `index`: workers may run up to kWindow past it.
+  // Published now and then only, since every worker reads it.
   void advance(uint64_t index) {
+    if ((index & 255) != 0) return;
     scan_.store(index, std::memory_order_release);
-    if (sleepers_.load(std::memory_order_acquire) > 0 && (index & 255) == 0) {
+    if (sleepers_.load(std::memory_order_acquire) > 0) {
       std::lock_guard lock(mutex_);
       ahead_cv_.notify_all();
     }
@@ -89,21 +97,25 @@ class LookAhead {
 
   void work() {
     for (;;) {
-      const uint64_t index = next_.fetch_add(1, std::memory_order_relaxed);
-      if (index >= slots_.size() || !wait_until_in_window(index)) return;
-      Slot& s = slots_[index];
-      const bool finished = classify_(index, s.result, stopping_);
-      if (stopping_.load(std::memory_order_acquire)) return;
-      s.state.store(finished ? kReady : kRecompute, std::memory_order_release);
-      if (waiting_for_.load(std::memory_order_acquire) == index) {
-        std::lock_guard lock(mutex_);
-        done_cv_.notify_all();
+      const uint64_t first = next_.fetch_add(kChunk, std::memory_order_relaxed);
+      const uint64_t end = std::min<uint64_t>(first + kChunk, slots_.size());
+      for (uint64_t index = first; index < end; ++index) {
+        if (!wait_until_in_window(index)) return;
+        Slot& s = slots_[index];
+        const bool finished = classify_(index, s.result, stopping_);
+        if (stopping_.load(std::memory_order_acquire)) return;
+        s.state.store(finished ? kReady : kRecompute, std::memory_order_release);
+        if (waiting_for_.load(std::memory_order_acquire) == index) {
+          std::lock_guard lock(mutex_);
+          done_cv_.notify_all();
+        }
       }
+      if (end == slots_.size()) return;
     }
   }
 
   bool wait_until_in_window(uint64_t index) {
-    auto in_window = [&] { return index < scan_.load(std::memory_order_acquire) + kWindow; };
+    auto in_window = [&] { return index < scan_.load(std::memory_order_acquire) + kWindow - 256; };
     if (!in_window()) {
       std::unique_lock lock(mutex_);
       sleepers_.fetch_add(1, std::memory_order_acq_rel);
@@ -116,11 +128,12 @@ class LookAhead {
   std::vector<Slot> slots_;
   Classifier classify_;
   std::vector<std::thread> threads_;
-  std::atomic<uint64_t> next_{0};
-  std::atomic<uint64_t> scan_{0};
-  std::atomic<uint64_t> waiting_for_{kNobody};
-  std::atomic<int> sleepers_{0};
-  std::atomic<bool> stopping_{false};
+  // Each on a cache line of its own: they are written by different threads.
+  alignas(64) std::atomic<uint64_t> next_{0};
+  alignas(64) std::atomic<uint64_t> scan_{0};
+  alignas(64) std::atomic<uint64_t> waiting_for_{kNobody};
+  alignas(64) std::atomic<int> sleepers_{0};
+  alignas(64) std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::condition_variable ahead_cv_, done_cv_;
 };

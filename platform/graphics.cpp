@@ -80,10 +80,6 @@ void closegraph() {
   }
 }
 
-void putpixel(int x, int y, int color) {
-  screen().put(x, y, static_cast<uint8_t>(color));
-}
-
 int getpixel(int x, int y) {
   return screen().get(x, y);
 }

@@ -2,6 +2,10 @@
 // the registered driver's detect callback picks one of the five 256-colour modes.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/screen.h"
+
 namespace pc {
 
 // Modes of the 256-colour driver, as detect callbacks return them.
@@ -19,7 +23,9 @@ int graphresult();  // the last result; reading it resets it to grOk
 const char* grapherrormsg(int errorcode);
 void closegraph();
 
-void putpixel(int x, int y, int color);
+inline void putpixel(int x, int y, int color) {
+  screen().put(x, y, static_cast<uint8_t>(color));
+}
 int getpixel(int x, int y);
 unsigned imagesize(int left, int top, int right, int bottom);
 void getimage(int left, int top, int right, int bottom, void* bitmap);

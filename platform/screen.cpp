@@ -89,9 +89,4 @@ std::vector<uint8_t> Screen::visible() const {
   return out;
 }
 
-Screen& screen() {
-  static Screen s;
-  return s;
-}
-
 }  // namespace pc

@@ -93,6 +93,9 @@ class Screen {
   uint64_t plotted_ = 0;
 };
 
-Screen& screen();  // the one screen of the process
+inline Screen the_screen;
+inline Screen& screen() {
+  return the_screen;
+}  // the one screen of the process
 
 }  // namespace pc
