@@ -17,6 +17,7 @@
 
 #include <mpfr.h>
 
+#include <cstring>
 #include <iosfwd>
 
 // Number of 16-bit mantissa words given to new numbers (initially 15).
@@ -32,7 +33,7 @@ class mfloat {
 
   mfloat() noexcept;  // 0
   // Exact for every long double (its 64-bit significand fits in 240 bits).
-  mfloat(long double v) noexcept;  // NOLINT(google-explicit-constructor): a number type
+  mfloat(long double v) noexcept;  // implicit, like the built-in conversions
 
   mfloat(const mfloat& o) noexcept { CopyFrom(o); }
   mfloat(mfloat&& o) noexcept { CopyFrom(o); }
@@ -61,11 +62,28 @@ class mfloat {
     mp_limb_t w[kLimbs];
   };
 
-  // Takes o's precision, sign, exponent and limbs; the number keeps pointing at our limbs.
+  // The result of one MPFR call f(r, a, args..., MPFR_RNDN), with r at a's precision. r is
+  // returned without a copy; the call sets its value.
+  template <class F, class... Args>
+  static mfloat Apply(F f, const mfloat& a, Args... args) noexcept {
+    mfloat r(Unset{});
+    mpfr_custom_init(r.limbs_.w, a.m_._mpfr_prec);
+    mpfr_custom_init_set(&r.m_, MPFR_ZERO_KIND, 0, a.m_._mpfr_prec, r.limbs_.w);
+    f(&r.m_, &a.m_, args..., MPFR_RNDN);
+    return r;
+  }
+  struct Unset {};
+  explicit mfloat(Unset) noexcept {}
+
+  // Takes o's precision, sign, exponent and limbs (what mpfr_custom_init_set stores), with
+  // the number pointing at our own limbs. The limbs of 0, infinity and NaN may never have
+  // been written; they are copied as bytes.
   void CopyFrom(const mfloat& o) noexcept {
-    limbs_ = o.limbs_;
-    m_ = o.m_;
-    mpfr_custom_move(&m_, limbs_.w);
+    std::memmove(limbs_.w, o.limbs_.w, sizeof limbs_.w);
+    m_._mpfr_prec = o.m_._mpfr_prec;
+    m_._mpfr_sign = o.m_._mpfr_sign;
+    m_._mpfr_exp = o.m_._mpfr_exp;
+    m_._mpfr_d = limbs_.w;
   }
 
   friend mfloat operator+(mfloat a, const mfloat& b) noexcept;
@@ -73,10 +91,15 @@ class mfloat {
   friend mfloat operator*(mfloat a, const mfloat& b) noexcept;
   friend mfloat operator/(mfloat a, const mfloat& b) noexcept;
   friend mfloat operator-(mfloat a) noexcept;
+  friend mfloat operator*(mfloat a, long n) noexcept;
+  friend mfloat operator*(long n, mfloat a) noexcept;
   friend mfloat operator*(mfloat a, int n) noexcept;
   friend mfloat operator*(int n, mfloat a) noexcept;
+  friend mfloat operator/(mfloat a, long n) noexcept;
   friend mfloat operator/(mfloat a, int n) noexcept;
+  friend mfloat operator*(mfloat a, double d) noexcept;
   friend mfloat operator*(double d, mfloat a) noexcept;
+  friend mfloat operator/(mfloat a, double d) noexcept;
   friend mfloat sqrt(mfloat a) noexcept;
   friend mfloat fabs(mfloat a) noexcept;
   friend mfloat atofm(const char* text);
@@ -86,50 +109,58 @@ class mfloat {
 };
 
 inline mfloat operator+(mfloat a, const mfloat& b) noexcept {
-  mpfr_add(&a.m_, &a.m_, &b.m_, MPFR_RNDN);
-  return a;
+  return mfloat::Apply(mpfr_add, a, b.get_mpfr());
 }
 inline mfloat operator-(mfloat a, const mfloat& b) noexcept {
-  mpfr_sub(&a.m_, &a.m_, &b.m_, MPFR_RNDN);
-  return a;
+  return mfloat::Apply(mpfr_sub, a, b.get_mpfr());
 }
 inline mfloat operator*(mfloat a, const mfloat& b) noexcept {
-  mpfr_mul(&a.m_, &a.m_, &b.m_, MPFR_RNDN);
-  return a;
+  return mfloat::Apply(mpfr_mul, a, b.get_mpfr());
 }
 inline mfloat operator/(mfloat a, const mfloat& b) noexcept {
-  mpfr_div(&a.m_, &a.m_, &b.m_, MPFR_RNDN);
-  return a;
+  return mfloat::Apply(mpfr_div, a, b.get_mpfr());
 }
 inline mfloat operator-(mfloat a) noexcept {
-  mpfr_neg(&a.m_, &a.m_, MPFR_RNDN);
-  return a;
+  return mfloat::Apply(mpfr_neg, a);
+}
+
+// Products and quotients with an integer or a double (taken exactly). Besides the int and
+// double forms the explorer uses, long and the mirrored forms exist so that no argument is
+// silently converted to int: without them x * 0.5 would mean x * 0.
+inline mfloat operator*(mfloat a, long n) noexcept {
+  return mfloat::Apply(mpfr_mul_si, a, n);
+}
+inline mfloat operator*(long n, mfloat a) noexcept {
+  return mfloat::Apply(mpfr_mul_si, a, n);
 }
 inline mfloat operator*(mfloat a, int n) noexcept {
-  mpfr_mul_si(&a.m_, &a.m_, n, MPFR_RNDN);
-  return a;
+  return mfloat::Apply(mpfr_mul_si, a, long{n});
 }
 inline mfloat operator*(int n, mfloat a) noexcept {
-  mpfr_mul_si(&a.m_, &a.m_, n, MPFR_RNDN);
-  return a;
+  return mfloat::Apply(mpfr_mul_si, a, long{n});
+}
+inline mfloat operator/(mfloat a, long n) noexcept {
+  return mfloat::Apply(mpfr_div_si, a, n);
 }
 inline mfloat operator/(mfloat a, int n) noexcept {
-  mpfr_div_si(&a.m_, &a.m_, n, MPFR_RNDN);
-  return a;
+  return mfloat::Apply(mpfr_div_si, a, long{n});
 }
-// d is taken exactly.
+inline mfloat operator*(mfloat a, double d) noexcept {
+  return mfloat::Apply(mpfr_mul_d, a, d);
+}
 inline mfloat operator*(double d, mfloat a) noexcept {
-  mpfr_mul_d(&a.m_, &a.m_, d, MPFR_RNDN);
-  return a;
+  return mfloat::Apply(mpfr_mul_d, a, d);
 }
+inline mfloat operator/(mfloat a, double d) noexcept {
+  return mfloat::Apply(mpfr_div_d, a, d);
+}
+
 // Square root of a >= 0 (NaN for a < 0).
 inline mfloat sqrt(mfloat a) noexcept {
-  mpfr_sqrt(&a.m_, &a.m_, MPFR_RNDN);
-  return a;
+  return mfloat::Apply(mpfr_sqrt, a);
 }
 inline mfloat fabs(mfloat a) noexcept {
-  mpfr_abs(&a.m_, &a.m_, MPFR_RNDN);
-  return a;
+  return mfloat::Apply(mpfr_abs, a);
 }
 
 inline bool operator==(const mfloat& a, const mfloat& b) noexcept {

@@ -92,6 +92,20 @@ TEST(MfloatValue, Comparisons) {
   EXPECT_TRUE(-one < fabs(-one) && fabs(-one) == one);
 }
 
+// Doubles and longs reach MPFR whole: none is narrowed to int on the way (x * 0.5 is not
+// x * 0), in either operand order.
+TEST(MfloatValue, MixedOperandsKeepTheirValue) {
+  const mfloat x = atofm("1.2345678901234567890123456789012345678901234567890123456789");
+  const mfloat half = x / 2;
+  EXPECT_TRUE(x * 0.5 == half && 0.5 * x == half && x * 0.5f == half && x / 4L == half / 2);
+  EXPECT_TRUE(x / 0.5 == 2 * x && x * 2 == 2L * x);
+  const long big = 5000000001L;
+  EXPECT_TRUE(x * big == x * mfloat(static_cast<long double>(big)));
+  EXPECT_TRUE(big * x == x * big);
+  EXPECT_TRUE(x / big == x / mfloat(static_cast<long double>(big)));
+  EXPECT_TRUE(x / 0.1 == x / mfloat(0.1) && x * 0.1 == mfloat(0.1) * x);
+}
+
 class MfloatPrecision : public ::testing::Test {
  protected:
   void TearDown() override { SETMANTISSAWORDS(15); }

@@ -1,0 +1,119 @@
+// One 240-bit Mandelbrot orbit step, written as the deep-zoom explorer writes it
+//   tmp = zI*zI;  zI = TWO*zR*zI + cI;  absz = zR*zR + tmp;  zR = absz - TWO*tmp + cR;
+// in mfloat, in raw in-place MPFR calls (the floor), in mpreal and in Boost.Multiprecision's
+// stack-allocated MPFR backend (mpreal's step is in mpreal_step.cpp). The run ends with the
+// time ratios.
+#include <benchmark/benchmark.h>
+#include <mpfr.h>
+
+#include <algorithm>
+#include <boost/multiprecision/mpfr.hpp>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <string>
+
+#include "multiprec/mfloat.h"
+
+#include "bench/multiprec/orbit_point.h"
+
+namespace {
+
+void MfloatStep(benchmark::State& state) {
+  const mfloat TWO(2.0f), cR = atofm(kCR), cI = atofm(kCI);
+  mfloat zR, zI, tmp, absz;
+  for (auto _ : state) {
+    tmp = zI * zI;
+    zI = TWO * zR * zI + cI;
+    absz = zR * zR + tmp;
+    zR = absz - TWO * tmp + cR;
+    benchmark::DoNotOptimize(zR);
+  }
+}
+
+void RawMpfrStep(benchmark::State& state) {
+  mpfr_t TWO, cR, cI, zR, zI, tmp, absz, t;
+  mpfr_inits2(kPrec, TWO, cR, cI, zR, zI, tmp, absz, t, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_d(TWO, 2.0, MPFR_RNDN);
+  mpfr_set_str(cR, kCR, 10, MPFR_RNDN);
+  mpfr_set_str(cI, kCI, 10, MPFR_RNDN);
+  mpfr_set_zero(zR, 1);
+  mpfr_set_zero(zI, 1);
+  for (auto _ : state) {
+    mpfr_mul(tmp, zI, zI, MPFR_RNDN);
+    mpfr_mul(t, TWO, zR, MPFR_RNDN);
+    mpfr_mul(t, t, zI, MPFR_RNDN);
+    mpfr_add(zI, t, cI, MPFR_RNDN);
+    mpfr_mul(absz, zR, zR, MPFR_RNDN);
+    mpfr_add(absz, absz, tmp, MPFR_RNDN);
+    mpfr_mul(t, TWO, tmp, MPFR_RNDN);
+    mpfr_sub(t, absz, t, MPFR_RNDN);
+    mpfr_add(zR, t, cR, MPFR_RNDN);
+    benchmark::DoNotOptimize(zR);
+  }
+  mpfr_clears(TWO, cR, cI, zR, zI, tmp, absz, t, static_cast<mpfr_ptr>(nullptr));
+}
+
+// 72 decimal digits give the backend at least 240 bits.
+using BoostMpfr = boost::multiprecision::number<
+    boost::multiprecision::mpfr_float_backend<72, boost::multiprecision::allocate_stack>>;
+
+void BoostStackStep(benchmark::State& state) {
+  const BoostMpfr TWO(2), cR(kCR), cI(kCI);
+  BoostMpfr zR(0), zI(0), tmp, absz;
+  for (auto _ : state) {
+    tmp = zI * zI;
+    zI = TWO * zR * zI + cI;
+    absz = zR * zR + tmp;
+    zR = absz - TWO * tmp + cR;
+    benchmark::DoNotOptimize(zR);
+  }
+  state.counters["bits"] = static_cast<double>(mpfr_get_prec(zR.backend().data()));
+}
+
+BENCHMARK(RawMpfrStep);
+BENCHMARK(MfloatStep);
+BENCHMARK(BoostStackStep);
+
+// Console output as usual, and the fastest time per step of each benchmark for the summary.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& r : runs) {
+      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+      const std::string name = r.run_name.function_name;
+      const double t = r.GetAdjustedRealTime();
+      auto [it, fresh] = best_.try_emplace(name, t);
+      if (!fresh) it->second = std::min(it->second, t);
+    }
+  }
+  double Best(const std::string& name) const {
+    const auto it = best_.find(name);
+    return it == best_.end() ? std::numeric_limits<double>::quiet_NaN() : it->second;
+  }
+
+ private:
+  std::map<std::string, double> best_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const double raw = reporter.Best("RawMpfrStep"), mf = reporter.Best("MfloatStep");
+  const double mpreal = reporter.Best("MprealStep"), boost = reporter.Best("BoostStackStep");
+  std::printf(
+      "240-bit orbit step, fastest run: raw MPFR %.0f ns, mfloat %.0f ns, mpreal %.0f ns, "
+      "Boost stack %.0f ns\n",
+      raw, mf, mpreal, boost);
+  std::printf(
+      "mfloat/raw MPFR = %.3f (goal <= 1.1)  mpreal/mfloat = %.2f (goal >= 3)  "
+      "Boost stack/mfloat = %.2f  mpreal/raw MPFR = %.2f\n",
+      mf / raw, mpreal / mf, boost / mf, mpreal / raw);
+  return 0;
+}
