@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace explorer {
 
@@ -47,17 +48,137 @@ void sqrts(const Real& cR, const Real& cI, Real* sR, Real* sI) {
 //       four closed-form tests; true when it settled the point
 //   static bool skips_off_range_axis;  // real points outside -2..0.25 take no path at all
 //   static bool derivative_step(Real& J, const Real& zR);  // false once J shows chaos
-// `cancel`, when given, is looked at on every checkpoint: once set, the result is abandoned.
+
+// A point on the general path between two orbit steps.
+template <class Real>
+struct Orbit {
+  Real cR, cI, zR, zI, absz, lastzR, lastzI;
+  int32_t i, compare, next_compare, period;
+};
+
+// One orbit step of the general path, in exactly this form: absz is |z|^2 before the step.
+template <class Real>
+[[gnu::always_inline]] inline void orbit_step(Real& zR, Real& zI, Real& absz, const Real& cR,
+                                              const Real& cI, const Real& TWO) {
+  const Real tmp = zI * zI;
+  zI = TWO * zR * zI + cI;
+  absz = zR * zR + tmp;
+  zR = absz - TWO * tmp + cR;
+}
+
+// The checkpoint, due after the counted step that brought next_compare to 0: has the orbit
+// come back to the point saved `compare` steps ago? Then the steps to the next return give
+// the period. Returns false when cancelled.
+template <class Real>
+bool checkpoint(Orbit<Real>& o, const Constants<Real>& k, const std::atomic<bool>* cancel) {
+  using std::fabs;
+  if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
+  if (fabs(o.zR - o.lastzR) < k.eps1 && fabs(o.zI - o.lastzI) < k.eps1) {
+    for (int32_t j = 0; j < o.compare && o.absz < k.FOUR && o.period == 0;) {
+      orbit_step(o.zR, o.zI, o.absz, o.cR, o.cI, k.TWO);
+      ++j;
+      if (fabs(o.zR - o.lastzR) < k.eps && fabs(o.zI - o.lastzI) < k.eps) o.period = j;
+    }
+  }
+  ++o.compare;
+  o.next_compare = o.compare;
+  o.lastzR = o.zR;
+  o.lastzI = o.zI;
+  return true;
+}
+
+template <class Real>
+bool orbit_going(const Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k) {
+  return o.i < max_iter && o.absz < k.FOUR && o.period == 0;
+}
+
+// The end of a counted step whose checkpoint is due: the checkpoint, then the count.
+template <class Real>
+bool finish_checkpoint_step(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
+                            const std::atomic<bool>* cancel) {
+  if (!checkpoint(o, k, cancel)) return false;
+  ++o.i;
+  return orbit_going(o, max_iter, k);
+}
+
+// Runs a point on the general path to its end. The tight loop holds only the step, the
+// counts and the escape test, so the orbit stays in registers; checkpoints are handled
+// outside it.
+template <class Real>
+void run_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
+               const std::atomic<bool>* cancel) {
+  bool going = orbit_going(o, max_iter, k);
+  while (going) {
+    Real zR = o.zR, zI = o.zI, absz = o.absz;
+    const Real cR = o.cR, cI = o.cI, TWO = k.TWO, FOUR = k.FOUR;
+    int32_t i = o.i, next_compare = o.next_compare;
+    bool due;
+    for (;;) {
+      orbit_step(zR, zI, absz, cR, cI, TWO);
+      if ((due = --next_compare == 0)) break;
+      ++i;
+      if (!(i < max_iter && absz < FOUR)) break;
+    }
+    o.zR = zR, o.zI = zI, o.absz = absz, o.i = i, o.next_compare = next_compare;
+    going = due ? finish_checkpoint_step(o, max_iter, k, cancel) : false;
+  }
+}
+
+// Runs two points on the general path side by side until one of them ends (both may); each
+// takes exactly the steps it would take alone. Two independent orbits hide the latency of
+// the floating-point unit. Returns a bit for each that ended: 1 for `a`, 2 for `b`.
+template <class Real>
+int run_orbit_pair(Orbit<Real>& a, Orbit<Real>& b, int32_t max_iter, const Constants<Real>& k,
+                   const std::atomic<bool>* cancel) {
+  int ended = (orbit_going(a, max_iter, k) ? 0 : 1) | (orbit_going(b, max_iter, k) ? 0 : 2);
+  while (ended == 0) {
+    Real azR = a.zR, azI = a.zI, aabs = a.absz, bzR = b.zR, bzI = b.zI, babs = b.absz;
+    const Real acR = a.cR, acI = a.cI, bcR = b.cR, bcI = b.cI, TWO = k.TWO, FOUR = k.FOUR;
+    int32_t ai = a.i, anext = a.next_compare, bi = b.i, bnext = b.next_compare;
+    bool due;
+    for (;;) {
+      orbit_step(azR, azI, aabs, acR, acI, TWO);
+      orbit_step(bzR, bzI, babs, bcR, bcI, TWO);
+      --anext;
+      --bnext;
+      if ((due = anext == 0 || bnext == 0)) break;
+      ++ai;
+      ++bi;
+      if (!(ai < max_iter && aabs < FOUR) || !(bi < max_iter && babs < FOUR)) break;
+    }
+    a.zR = azR, a.zI = azI, a.absz = aabs, a.i = ai, a.next_compare = anext;
+    b.zR = bzR, b.zI = bzI, b.absz = babs, b.i = bi, b.next_compare = bnext;
+    if (due) {
+      // Each lane ends its step: its checkpoint if due, then its count.
+      for (auto [o, bit] : {std::pair{&a, 1}, std::pair{&b, 2}}) {
+        bool going;
+        if (o->next_compare == 0) {
+          going = finish_checkpoint_step(*o, max_iter, k, cancel);
+        } else {
+          ++o->i;
+          going = orbit_going(*o, max_iter, k);
+        }
+        if (!going) ended |= bit;
+      }
+    } else {
+      if (!orbit_going(a, max_iter, k)) ended |= 1;
+      if (!orbit_going(b, max_iter, k)) ended |= 2;
+    }
+  }
+  return ended;
+}
+
+// The closed-form tests, then the real-axis path when it applies. Returns true when `out`
+// is the classification; otherwise `orbit` is set up for the general path.
 template <class V>
-Classification classify(const typename V::Real& cR, const typename V::Real& cI, int32_t max_iter,
-                        const Constants<typename V::Real>& k,
-                        const std::atomic<bool>* cancel = nullptr) {
+bool classify_start(const typename V::Real& cR, const typename V::Real& cI, int32_t max_iter,
+                    const Constants<typename V::Real>& k, const std::atomic<bool>* cancel,
+                    Classification& out, Orbit<typename V::Real>& orbit) {
   using Real = typename V::Real;
   using std::fabs;
-  Classification out;
+  out = {};
   int32_t& period = out.period;
   int32_t& i = out.i;
-  Real zR = k.ZERO, zI = k.ZERO;
 
   const Real c4R = k.FOUR * cR;
   const Real c4I = k.FOUR * cI;
@@ -73,26 +194,25 @@ Classification classify(const typename V::Real& cR, const typename V::Real& cI, 
   const Real c4RFour = c4R + k.FOUR;
   if (oneMinusT * oneMinusT + tI * tI <= k.ONE) {
     period = 1;
-    return out;
+    return true;
   }
   if (c4RFour * c4RFour + c4I * c4I <= k.ONE) {
     period = 2;
-    return out;
+    return true;
   }
   if (uR * uR + uI * uI <= k.ONE || vR * vR + vI * vI <= k.ONE) {
     period = 3;
-    return out;
+    return true;
   }
-  if (V::extra_interior(cR, cI, period)) return out;
-
-  int32_t compare = 1, next_compare = 1;
-  Real lastzR = k.ZERO, lastzI = k.ZERO, absz = k.ZERO;
+  if (V::extra_interior(cR, cI, period)) return true;
 
   if (cI == k.ZERO) {
     if (!(-k.TWO <= cR && cR <= k.QUARTER)) {
-      if (V::skips_off_range_axis) return out;
+      if (V::skips_off_range_axis) return true;
     } else {
       // Real-axis path: zI stays 0; the derivative's growth marks chaotic orbits.
+      Real zR = k.ZERO, zI = k.ZERO, absz = k.ZERO, lastzR = k.ZERO, lastzI = k.ZERO;
+      int32_t compare = 1, next_compare = 1;
       Real J = k.ONE;
       auto step = [&] {
         absz = zR * zR;
@@ -102,7 +222,7 @@ Classification classify(const typename V::Real& cR, const typename V::Real& cI, 
       while (i < max_iter && absz < k.FOUR && period == 0) {
         step();
         if (--next_compare == 0) {
-          if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return out;
+          if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return true;
           if (fabs(zR - lastzR) < k.eps1) {
             for (int32_t j = 0; j < compare && absz < k.FOUR && period == 0;) {
               step();
@@ -117,35 +237,30 @@ Classification classify(const typename V::Real& cR, const typename V::Real& cI, 
         }
         ++i;
       }
-      return out;
+      return true;
     }
   }
 
-  // General path.
-  Real tmp;
-  auto step = [&] {
-    tmp = zI * zI;
-    zI = k.TWO * zR * zI + cI;
-    absz = zR * zR + tmp;
-    zR = absz - k.TWO * tmp + cR;
-  };
-  while (i < max_iter && absz < k.FOUR && period == 0) {
-    step();
-    if (--next_compare == 0) {
-      if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return out;
-      if (fabs(zR - lastzR) < k.eps1 && fabs(zI - lastzI) < k.eps1) {
-        for (int32_t j = 0; j < compare && absz < k.FOUR && period == 0;) {
-          step();
-          ++j;
-          if (fabs(zR - lastzR) < k.eps && fabs(zI - lastzI) < k.eps) period = j;
-        }
-      }
-      ++compare;
-      next_compare = compare;
-      lastzR = zR;
-      lastzI = zI;
-    }
-    ++i;
+  orbit.cR = cR;
+  orbit.cI = cI;
+  orbit.zR = orbit.zI = orbit.absz = orbit.lastzR = orbit.lastzI = k.ZERO;
+  orbit.i = 0;
+  orbit.compare = orbit.next_compare = 1;
+  orbit.period = 0;
+  return false;
+}
+
+// The classification of one point. `cancel`, when given, is looked at on every checkpoint:
+// once set, the result is abandoned.
+template <class V>
+Classification classify(const typename V::Real& cR, const typename V::Real& cI, int32_t max_iter,
+                        const Constants<typename V::Real>& k,
+                        const std::atomic<bool>* cancel = nullptr) {
+  Classification out;
+  Orbit<typename V::Real> orbit;
+  if (!classify_start<V>(cR, cI, max_iter, k, cancel, out, orbit)) {
+    run_orbit(orbit, max_iter, k, cancel);
+    out = {orbit.period, orbit.i};
   }
   return out;
 }

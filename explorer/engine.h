@@ -137,16 +137,7 @@ class Explorer {
     if (total == 0) return;
     auto ahead = std::make_unique<LookAhead>(
         total, worker_count != 0 ? worker_count : std::max(1u, std::thread::hardware_concurrency()),
-        [](uint64_t index, Classification& out, const std::atomic<bool>& stopping) {
-          static thread_local bool started = (V::worker_begin(), true);
-          (void)started;
-          const int iy = V::kFirstRow + static_cast<int>(index / static_cast<uint64_t>(maxx));
-          const int ix = static_cast<int>(index % static_cast<uint64_t>(maxx));
-          const Real cI = V::imag_of_row(iy, maxy, view());
-          const Real cR = V::real_of_column(ix, maxx, view());
-          out = classify<V>(cR, cI, max_iter, k, &stopping);
-          return V::worker_pixel_done();
-        });
+        classify_chunk);
     lookahead = ahead.get();
     pc::at_end([] {
       if (lookahead != nullptr) lookahead->stop();
@@ -185,6 +176,56 @@ class Explorer {
     }
     lookahead = nullptr;
     ahead->stop();
+  }
+
+  // A worker's share: the pixels first..end-1, those on the general path two at a time.
+  static void classify_chunk(uint64_t first, uint64_t end, const std::atomic<bool>& stopping,
+                             LookAhead& out) {
+    static thread_local bool started = (V::worker_begin(), true);
+    (void)started;
+    struct Lane {
+      Orbit<Real> orbit;
+      uint64_t index;
+      bool finished;
+    };
+    Lane lanes[2];
+    int busy = 0;  // lanes in use: 0, 1 (lanes[0]) or 2
+    auto publish = [&](Lane& lane) {
+      out.publish(lane.index, {lane.orbit.period, lane.orbit.i}, lane.finished);
+    };
+    for (uint64_t index = first; index < end; ++index) {
+      const int iy = V::kFirstRow + static_cast<int>(index / static_cast<uint64_t>(maxx));
+      const int ix = static_cast<int>(index % static_cast<uint64_t>(maxx));
+      const Real cI = V::imag_of_row(iy, maxy, view());
+      const Real cR = V::real_of_column(ix, maxx, view());
+      Classification result;
+      Lane& lane = lanes[busy];
+      const bool settled = classify_start<V>(cR, cI, max_iter, k, &stopping, result, lane.orbit);
+      const bool finished = V::worker_pixel_done();
+      if (settled) {
+        out.publish(index, result, finished);
+        continue;
+      }
+      lane.index = index;
+      lane.finished = finished;
+      if (!V::kPairOrbits) {
+        run_orbit(lane.orbit, max_iter, k, &stopping);
+        publish(lane);
+      } else if (++busy == 2) {
+        const int ended = run_orbit_pair(lanes[0].orbit, lanes[1].orbit, max_iter, k, &stopping);
+        if (ended & 2) publish(lanes[1]);
+        if (ended & 1) {
+          publish(lanes[0]);
+          if (!(ended & 2)) lanes[0] = lanes[1];
+        }
+        busy = (ended == 3) ? 0 : 1;
+      }
+      if (stopping.load(std::memory_order_relaxed)) return;
+    }
+    if (busy == 1) {
+      run_orbit(lanes[0].orbit, max_iter, k, &stopping);
+      publish(lanes[0]);
+    }
   }
 
   // The classification of pixel `index`, handling keys while it is not ready yet.

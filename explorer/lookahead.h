@@ -20,16 +20,15 @@ namespace explorer {
 
 class LookAhead {
  public:
-  // Classifies pixel `index` (in scan order); returns false when the result must be computed
-  // again on the scanning thread (the worker met something only that thread may handle).
-  // `stopping` is set when the result is no longer wanted.
-  using Classifier =
-      std::function<bool(uint64_t index, Classification& out, const std::atomic<bool>& stopping)>;
+  // Classifies the pixels first..end-1 (in scan order) and hands each result to publish(),
+  // in any order. `stopping` is set when results are no longer wanted.
+  using Classifier = std::function<void(uint64_t first, uint64_t end,
+                                        const std::atomic<bool>& stopping, LookAhead& out)>;
 
   // How far ahead of the scan the workers may run, in pixels.
   static constexpr uint64_t kWindow = 1 << 16;
   // Pixels a worker claims at a time: fewer claims on the shared counter.
-  static constexpr uint64_t kChunk = 8;
+  static constexpr uint64_t kChunk = 16;
   // Results the scan waits for at once when it has caught up with the workers.
   static constexpr uint64_t kBatch = 256;
 
@@ -51,6 +50,19 @@ class LookAhead {
     ahead_cv_.notify_all();
     for (std::thread& t : threads_)
       if (t.joinable()) t.join();
+  }
+
+  // A worker's result for pixel `index`. `finished` false: the scanning thread must compute
+  // it again (the worker met something only that thread may handle).
+  void publish(uint64_t index, const Classification& result, bool finished) {
+    if (stopping_.load(std::memory_order_acquire)) return;
+    Slot& s = slots_[index];
+    s.result = result;
+    s.state.store(finished ? kReady : kRecompute, std::memory_order_release);
+    if (waiting_for_.load(std::memory_order_acquire) == index) {
+      std::lock_guard lock(mutex_);
+      done_cv_.notify_all();
+    }
   }
 
   // The result of pixel `index`, when it is ready; false (with `out` untouched) when not yet.
@@ -98,19 +110,11 @@ class LookAhead {
   void work() {
     for (;;) {
       const uint64_t first = next_.fetch_add(kChunk, std::memory_order_relaxed);
+      if (first >= slots_.size()) return;
       const uint64_t end = std::min<uint64_t>(first + kChunk, slots_.size());
-      for (uint64_t index = first; index < end; ++index) {
-        if (!wait_until_in_window(index)) return;
-        Slot& s = slots_[index];
-        const bool finished = classify_(index, s.result, stopping_);
-        if (stopping_.load(std::memory_order_acquire)) return;
-        s.state.store(finished ? kReady : kRecompute, std::memory_order_release);
-        if (waiting_for_.load(std::memory_order_acquire) == index) {
-          std::lock_guard lock(mutex_);
-          done_cv_.notify_all();
-        }
-      }
-      if (end == slots_.size()) return;
+      if (!wait_until_in_window(end - 1)) return;
+      classify_(first, end, stopping_, *this);
+      if (stopping_.load(std::memory_order_acquire)) return;
     }
   }
 

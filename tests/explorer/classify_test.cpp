@@ -86,6 +86,45 @@ TEST(Classify, CancelledPixelEndsAtACheckpoint) {
   EXPECT_LE(c.i, 1);
 }
 
+// Two orbits run side by side until one ends, the other resumed alone, give exactly what each
+// gives alone: over grids of points near the boundary, with several iteration limits.
+TEST(Classify, PairedOrbitsMatchSingleOrbits) {
+  const auto k = MorvanteVariant::constants();
+  struct Grid {
+    long double r0, i0, step;
+  };
+  int compared = 0;
+  for (const Grid& g : {Grid{-0.80L, 0.10L, 0.0013L}, Grid{-1.76L, 0.01L, 0.0007L},
+                        Grid{0.26L, 0.0L, 0.0011L}, Grid{-0.16L, 1.02L, 0.0009L}}) {
+    for (int32_t max_iter : {1, 7, 300, 5000}) {
+      std::vector<explorer::Orbit<long double>> orbits;
+      std::vector<Classification> alone;
+      for (int n = 0; n < 60; ++n) {
+        const long double cR = g.r0 + (n % 10) * g.step, cI = g.i0 + (n / 10) * g.step;
+        Classification out;
+        explorer::Orbit<long double> o;
+        if (explorer::classify_start<MorvanteVariant>(cR, cI, max_iter, k, nullptr, out, o))
+          continue;
+        orbits.push_back(o);
+        alone.push_back(classify(cR, cI, max_iter));
+      }
+      for (size_t a = 0; a + 1 < orbits.size(); a += 2) {
+        explorer::Orbit<long double> x = orbits[a], y = orbits[a + 1];
+        const int ended = explorer::run_orbit_pair(x, y, max_iter, k, nullptr);
+        ASSERT_NE(ended, 0);
+        if (!(ended & 1)) explorer::run_orbit(x, max_iter, k, nullptr);
+        if (!(ended & 2)) explorer::run_orbit(y, max_iter, k, nullptr);
+        EXPECT_EQ(x.period, alone[a].period);
+        EXPECT_EQ(x.i, alone[a].i);
+        EXPECT_EQ(y.period, alone[a + 1].period);
+        EXPECT_EQ(y.i, alone[a + 1].i);
+        compared += 2;
+      }
+    }
+  }
+  EXPECT_GT(compared, 500);
+}
+
 TEST(ColorRule, PeriodColours) {
   const int expected[] = {235, 218, 201, 184, 167, 150, 133, 224, 207, 190, 173, 156};
   for (int p = 1; p <= 12; ++p) EXPECT_EQ(explorer::period_color(p), expected[p - 1]) << p;
