@@ -41,4 +41,8 @@ void set_close_key(int key);
 [[noreturn]] void end_program(int status);
 void at_end(std::function<void()> hook);
 
+// For in-process harnesses (fuzzers): called by end_program in place of exit. It must not
+// return (it may longjmp); the end hooks have run by then.
+void set_exit_function(void (*exit_fn)(int status));
+
 }  // namespace pc

@@ -19,6 +19,7 @@ int close_code = 27;
 FrontEnd* current = nullptr;
 std::vector<std::function<void()>> end_hooks;
 bool ending = false;
+void (*exit_function)(int) = nullptr;
 
 }  // namespace
 
@@ -75,6 +76,8 @@ void at_end(std::function<void()> hook) {
   end_hooks.push_back(std::move(hook));
 }
 
+void set_exit_function(void (*exit_fn)(int)) { exit_function = exit_fn; }
+
 void end_program(int status_code) {
   if (!ending) {
     ending = true;
@@ -83,6 +86,10 @@ void end_program(int status_code) {
     frontend().ending(status_code);
   }
   std::fflush(stdout);
+  if (exit_function != nullptr) {
+    ending = false;
+    exit_function(status_code);
+  }
   std::exit(status_code);
 }
 
