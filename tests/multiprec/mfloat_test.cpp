@@ -215,6 +215,9 @@ TEST(MfloatOutput, GeneralForm) {
       {mfloat(2.0L) / 3, -1, kGeneral, "0.666667"},
       {mfloat(1.0L) / 3, 71, kGeneral,
        "0.33333333333333333333333333333333333333333333333333333333333333333333333"},
+      // A pixel coordinate of the default view: inexact in binary, exact at 71 decimals.
+      {((mfloat(2.0f) * mfloat(1.5L)) * 267) / 320 + (mfloat(-0.75L) - mfloat(1.5L)), 71, kGeneral,
+       "0.253125"},
       {Pow2(-1000), 71, kGeneral,
        "9.33263618503218878990089544723817169617091446371708024621714339795966911e-302"},
   });
