@@ -38,9 +38,9 @@ std::string NameBase(const std::string& name) {
 std::optional<std::string> FindFileIgnoringCase(const std::string& name,
                                                 const std::string& typed_name) {
   const std::string& typed = typed_name.size() == name.size() ? typed_name : name;
-  std::string found;  // the directories matched so far, each followed by "/"
-  std::string::size_type start = 0;
-  if (name.starts_with('/')) found = "/", start = 1;
+  // The directories matched so far, each followed by "/"; an absolute name starts at the root.
+  std::string::size_type start = name.starts_with('/') ? 1 : 0;
+  std::string found(start, '/');
   for (;;) {
     std::string::size_type end = name.find('/', start);
     const bool last = end == std::string::npos;

@@ -38,7 +38,8 @@ testsupport::DecodedImage ExpectConverts(const Bytes& pcx, const std::vector<std
   for (uint8_t& v : cleared) v &= 0xFC;
   EXPECT_EQ(gif.palette, cleared);
   // The PCX is drawn once, and once more from the GIF with -c.
-  const bool check = std::find(flags.begin(), flags.end(), "-c") != flags.end();
+  const bool check = std::any_of(flags.begin(), flags.end(),
+                                 [](const std::string& f) { return f == "-c" || f == "-C"; });
   const uint64_t pixels = static_cast<uint64_t>(source.width) * source.height;
   EXPECT_EQ(run.result.plotted, check ? 2 * pixels : pixels);
   if (source.width <= 1024 && source.height <= 768) ExpectShown(run.result, gif);
