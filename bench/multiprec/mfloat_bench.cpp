@@ -5,6 +5,7 @@
 // time ratios.
 #include <benchmark/benchmark.h>
 #include <mpfr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/multiprecision/mpfr.hpp>
@@ -13,9 +14,8 @@
 #include <map>
 #include <string>
 
-#include "multiprec/mfloat.h"
-
 #include "bench/multiprec/orbit_point.h"
+#include "multiprec/mfloat.h"
 
 namespace {
 
@@ -78,6 +78,7 @@ BENCHMARK(BoostStackStep);
 // Console output as usual, and the fastest time per step of each benchmark for the summary.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& r : runs) {
@@ -102,7 +103,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const double raw = reporter.Best("RawMpfrStep"), mf = reporter.Best("MfloatStep");
