@@ -140,4 +140,30 @@ TEST(TrambolConverts, ImageBeyondTheScreenStoreIsRefused) {
   }
 }
 
+TEST(TrambolConverts, FailuresOfTheLibraryEndWithTheirStatus) {
+  const Bytes good = EncodePcx(TestPicture(6, 5));
+  Bytes moved = good;
+  moved[4] = 1;  // X1
+  const Bytes cut(good.begin(), good.begin() + 140);
+  struct Case {
+    std::map<std::string, Bytes> files;
+    std::string out;
+    int status;
+  };
+  const Case cases[] = {
+      {{{"a.pcx", Bytes(200, 'x')}}, "Error not a PCX file\n", -5},
+      {{{"a.pcx", Bytes(100, 0x0A)}}, "Error reading PCX file header\n", -4},
+      {{{"a.pcx", moved}}, "Error PCC file not PCX file\n", -11},
+      {{{"a.pcx", cut}}, "Scanline corrupt in PCX file\n", -6},
+      {{{"a.pcx", good}, {"a.GIF/x", {}}}, "Could not open output GIF file\n", -8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    const ToolRun run = RunTool(trambol_run, "TRAMBOL", {"-c", "a"}, c.files);
+    EXPECT_EQ(run.result.out, kTrambolBanner + kPress + c.out);
+    EXPECT_EQ(run.result.status, exit_byte(c.status));
+    EXPECT_EQ(run.file("a.GIF"), Bytes{}) << "no GIF written";
+  }
+}
+
 }  // namespace

@@ -77,6 +77,7 @@ TEST(ZelvShows, FileFoundWhateverTheCaseOfItsName) {
       {{{"Pics/Photo.PCX", pcx(1)}}, "PICS/PHOTO.PCX", 1},
       {{{"my.pcx/photo.pcx", pcx(1)}}, "my.pcx/photo", 1},           // the library adds ".pcx"
       {{{"photo.pcx/x", pcx(1)}, {"photo.gif", gif2}}, "photo", 2},  // a folder is no file
+      {{{"a.pcx.gif", pcx(1)}}, "a.pcx.gif", 1},                     // ".PCX" is tested first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg + " with " + c.files.begin()->first);
