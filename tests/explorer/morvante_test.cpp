@@ -124,6 +124,17 @@ TEST(Morvante, PicturesWithoutPixelsSoundTheTonesAtOnce) {
   }
 }
 
+TEST(Morvante, CursorReportOnAZeroSizedPictureDoesNotCrash) {
+  for (const char* size : {"0", "1"}) {
+    const Result r = morvante({"16", "-0.75", "0", "1.5", "1.125", size, size},
+                              {.keys = {on_wait({0, 72}), on_wait({0, 77}), on_wait({kEnter})}});
+    SCOPED_TRACE(size);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nCursor or Last point evaluated:\nCr:"), std::string::npos);
+  }
+}
+
 TEST(Morvante, EscapeDuringDrawingReportsThePixelUnderWay) {
   const uint64_t p = 320 * 5 + 17;  // row iy = 6 (screen row 193), column 17
   const Result r = morvante({}, {.keys = {after_pixels(at_poll_of(p), {kEsc})}});
