@@ -1,0 +1,20 @@
+#include "imagelib/gif_pcx_common.h"
+
+namespace imagefile {
+
+std::string ImageFileName(const char* FileName, const char* Extension) {
+  std::string Name = FileName;
+  const std::size_t LastSlash = Name.rfind('/');
+  const std::size_t Base = LastSlash == std::string::npos ? 0 : LastSlash + 1;
+  if (Name.find('.', Base) == std::string::npos) Name += Extension;
+  return Name;
+}
+
+bool FinishWrittenFile(FILE*& File) {
+  bool Ok = std::fflush(File) == 0 && std::ferror(File) == 0;
+  Ok = std::fclose(File) == 0 && Ok;
+  File = nullptr;
+  return Ok;
+}
+
+}  // namespace imagefile

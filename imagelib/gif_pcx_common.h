@@ -1,0 +1,29 @@
+// Helpers shared by the GIF and PCX modules: the file-name rule, little-endian fields and the
+// checked end of a written file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "imagelib/misc.h"
+
+namespace imagefile {
+
+// The name a file operation uses: FileName unchanged when its last path component holds a
+// ".", otherwise FileName followed by Extension (".gif", ".pcx").
+std::string ImageFileName(const char* FileName, const char* Extension);
+
+// Flushes, checks and closes a file being written; false when any of it failed (a full disk
+// shows only here). The pointer is null afterwards.
+bool FinishWrittenFile(FILE*& File);
+
+inline uint16_t GetWord(const BYTE* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline void PutWord(BYTE* p, uint16_t v) {
+  p[0] = static_cast<BYTE>(v & 0xFF);
+  p[1] = static_cast<BYTE>(v >> 8);
+}
+
+}  // namespace imagefile
