@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,14 +158,19 @@ class Explorer {
           next_percent_at = ((percent + 1) * total + 99) / 100;
         }
         pc::putpixel(ix, y, 15);
-        const Real cR = V::real_of_column(ix, maxx, view());
-        if (pc::kbhit()) testkey(cR, cI);
+        // The point's real part, worked out only when the scan needs it.
+        std::optional<Real> cR_value;
+        auto cR = [&]() -> const Real& {
+          if (!cR_value) cR_value.emplace(V::real_of_column(ix, maxx, view()));
+          return *cR_value;
+        };
+        if (pc::kbhit()) testkey(cR(), cI);
         const Classification c = take(index, cR, cI);
         int color;
         if (c.period != 0) {
           last_i = max_iter;
           last_period = c.period;
-          Pr = cR;
+          Pr = cR();
           Pi = cI;
           color = period_color(c.period);
         } else {
@@ -229,7 +235,8 @@ class Explorer {
   }
 
   // The classification of pixel `index`, handling keys while it is not ready yet.
-  static Classification take(uint64_t index, const Real& cR, const Real& cI) {
+  template <class RealPart>
+  static Classification take(uint64_t index, RealPart& cR, const Real& cI) {
     Classification c;
     bool recompute = false;
     // A result due any moment is waited for by spinning; a slow one by sleeping, with keys
@@ -237,11 +244,11 @@ class Explorer {
     for (int spins = 0; !lookahead->try_take(index, c, recompute); ++spins) {
       if (spins < 4096) continue;
       if (pc::kbhit())
-        testkey(cR, cI);
+        testkey(cR(), cI);
       else
         lookahead->wait_for(index, std::chrono::microseconds(2000));
     }
-    if (recompute) c = classify<V>(cR, cI, max_iter, k);
+    if (recompute) c = classify<V>(cR(), cI, max_iter, k);
     return c;
   }
 
