@@ -138,7 +138,7 @@ class LookAhead {
   alignas(64) std::atomic<uint64_t> waiting_for_{kNobody};
   alignas(64) std::atomic<int> sleepers_{0};
   alignas(64) std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
+  alignas(64) std::mutex mutex_;
   std::condition_variable ahead_cv_, done_cv_;
 };
 

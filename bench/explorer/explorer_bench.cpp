@@ -29,6 +29,13 @@ const ViewArgs kTry{"try",    {"8640", "-0.7835", "0.1455", "0.008", "0.006", "3
                     8640,     320,
                     240};
 
+const ViewArgs kTryLarge{
+    "try-1024", {"8640", "-0.7835", "0.1455", "0.008", "0.006", "1024", "768", "0.75"},
+    -0.7835L,   0.1455L,
+    0.008L,     0.006L,
+    8640,       1024,
+    768};
+
 // Long double orbit steps, as the general path does them, on a point that never escapes.
 void BM_OrbitStep(benchmark::State& state) {
   long double zR = 0, zI = 0, tmp, absz;
@@ -85,8 +92,8 @@ std::pair<double, uint64_t> classify_all(const ViewArgs& v) {
 
 // The whole program drawing a view until it waits for a key after the three tones, with
 // `workers` look-ahead threads; timed inside the child, from start-up to the end.
-double draw_seconds(pc::testing::RunFunction run, const char* name, const ViewArgs& v,
-                    unsigned workers) {
+double draw_once(pc::testing::RunFunction run, const char* name, const ViewArgs& v,
+                 unsigned workers) {
   const auto r = pc::testing::run(
       [&] {
         explorer::worker_count = workers;
@@ -105,37 +112,61 @@ double draw_seconds(pc::testing::RunFunction run, const char* name, const ViewAr
   return std::stod(r.out.substr(r.out.rfind('\n', r.out.size() - 2)));
 }
 
+// The best of five runs: the machine may be busy with other work.
+double draw_seconds(pc::testing::RunFunction run, const char* name, const ViewArgs& v,
+                    unsigned workers) {
+  double best = 1e9;
+  for (int n = 0; n < 5; ++n) best = std::min(best, draw_once(run, name, v, workers));
+  return best;
+}
+
+// What the machine itself gives: bare orbit steps on `threads` threads at once, as a speed-up
+// over one thread. Shared or throttled cores keep it below the thread count.
+double machine_speedup(unsigned threads) {
+  auto seconds = [](unsigned n) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::thread> pool;
+    for (unsigned i = 0; i < n; ++i) pool.emplace_back([] { orbit_step_ns(); });
+    for (std::thread& t : pool) t.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  return threads * seconds(1) / seconds(threads);
+}
+
 void report() {
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   const double step = orbit_step_ns();
-  std::printf("\nbare long double orbit step: %.2f ns; hardware threads: %u\n", step, threads);
-  for (const ViewArgs* v : {&kDefault, &kTry}) {
-    const auto [classify_s, iterations] = classify_all(*v);
+  const double ceiling = machine_speedup(threads);
+  std::printf(
+      "\nbare long double orbit step: %.2f ns; hardware threads: %u; the machine's own "
+      "speed-up for %u threads of bare steps: %.2f\n",
+      step, threads, threads, ceiling);
+  auto print_speedup = [&](double one, double all) {
+    std::printf("with %u workers %.3f s: speed-up %.2f (%.2f per thread, %.2f of the machine's)\n",
+                threads, all, one / all, one / all / threads, one / all / ceiling);
+  };
+  for (const ViewArgs* v : {&kDefault, &kTry, &kTryLarge}) {
+    auto [classify_s, iterations] = classify_all(*v);
+    for (int n = 0; n < 4; ++n) classify_s = std::min(classify_s, classify_all(*v).first);
     const double one = draw_seconds(morvante_run, "MORVANTE", *v, 1);
     const double all = draw_seconds(morvante_run, "MORVANTE", *v, threads);
     const double floor_s = iterations * step * 1e-9;
     std::printf(
-        "MORVANTE %-8s iterations %llu; one thread classifying %.3f s (%.2fx the step floor); "
-        "draw with 1 worker %.3f s (%.2fx the floor), with %u workers %.3f s: speed-up %.2f "
-        "(%.2f per thread)\n",
+        "MORVANTE %-8s %llu iterations; one thread classifying %.3f s (%.2fx the step "
+        "floor); draw with 1 worker %.3f s (%.2fx the floor), ",
         v->name, static_cast<unsigned long long>(iterations), classify_s, classify_s / floor_s, one,
-        one / floor_s, threads, all, one / all, one / all / threads);
+        one / floor_s);
+    print_speedup(one, all);
   }
-  const ViewArgs pel_try{"try",
-                         {"128", "-0.1565201668", "1.0322471089", "0.032", "0.024", "320", "240"}};
   const double p1 = draw_seconds(pelskaro_run, "PELSKARO", kDefault, 1);
   const double pn = draw_seconds(pelskaro_run, "PELSKARO", kDefault, threads);
-  std::printf(
-      "PELSKARO default: 1 worker %.3f s, %u workers %.3f s: speed-up %.2f (%.2f per thread)\n", p1,
-      threads, pn, p1 / pn, p1 / pn / threads);
+  std::printf("PELSKARO default: 1 worker %.3f s, ", p1);
+  print_speedup(p1, pn);
   const ViewArgs vel{"veldrine", {"256", "-0.7835", "0.1455", "0.008", "0.006", "160", "120"}};
   const double v1 = draw_seconds(veldrine_run, "VELDRINE", vel, 1);
   const double vn = draw_seconds(veldrine_run, "VELDRINE", vel, threads);
-  std::printf(
-      "VELDRINE 256 iterations 160x120: 1 worker %.3f s, %u workers %.3f s: speed-up %.2f "
-      "(%.2f per thread)\n",
-      v1, threads, vn, v1 / vn, v1 / vn / threads);
-  (void)pel_try;
+  std::printf("VELDRINE 256 iterations 160x120: 1 worker %.3f s, ", v1);
+  print_speedup(v1, vn);
 }
 
 }  // namespace
