@@ -119,7 +119,20 @@ void DeAllocMem() {
   decode_stack = nullptr;
 }
 
+// Closes the file and frees the tables when the program ends in the middle of a save or a
+// display, so that a harness living on after the end (a fuzzer) keeps nothing of them.
+void ReleaseAtEnd() {
+  if (GIFFile != nullptr) std::fclose(GIFFile);
+  GIFFile = nullptr;
+  DeAllocMem();
+}
+
 unsigned AllocMem() {
+  static bool Hooked = false;
+  if (!Hooked) {
+    pc::at_end(ReleaseAtEnd);
+    Hooked = true;
+  }
   prefix_code = static_cast<uint16_t*>(std::calloc(kTableSize, sizeof(uint16_t)));
   append_character = static_cast<BYTE*>(std::calloc(kTableSize, 1));
   code_value = static_cast<int16_t*>(std::calloc(kTableSize, sizeof(int16_t)));

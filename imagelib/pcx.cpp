@@ -109,13 +109,28 @@ void HeaderFromBytes(const BYTE* In, PCX_File& Data) {
   std::memcpy(Data.Info.unused, In + 68, sizeof Data.Info.unused);
 }
 
+// Opens the file of a save or a display. The file is closed when the program ends in the
+// middle of either (a failing reader leaves it open for the end), so that a harness living on
+// after the end (a fuzzer) keeps nothing of it.
+FILE* OpenPCXFile(const std::string& Name, const char* Mode) {
+  static bool Hooked = false;
+  if (!Hooked) {
+    pc::at_end([] {
+      if (PCXFile != nullptr) std::fclose(PCXFile);
+      PCXFile = nullptr;
+    });
+    Hooked = true;
+  }
+  return std::fopen(Name.c_str(), Mode);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writer
 
 CompletionCode WritePCXHdr(const char* FileName, uint16_t BitsPerPixel, uint16_t MaxX,
                            uint16_t MaxY, uint16_t Planes, uint16_t BytesPerLine) {
   const std::string Name = imagefile::ImageFileName(FileName, ".pcx");
-  PCXFile = std::fopen(Name.c_str(), "w+b");
+  PCXFile = OpenPCXFile(Name, "w+b");
   if (PCXFile == nullptr) return -2;
   PCXData = {};
   PCXData.PCXHeader = {kPCXMarker,
@@ -165,7 +180,7 @@ int16_t CompressScanLine(FILE* OutFile) {
 
 CompletionCode ReadPCXFileHdr(const char* FileName, int16_t Verbose) {
   const std::string Name = imagefile::ImageFileName(FileName, ".pcx");
-  PCXFile = std::fopen(Name.c_str(), "rb");
+  PCXFile = OpenPCXFile(Name, "rb");
   if (PCXFile == nullptr) {
     std::printf("PCX file: %s not found\n", Name.c_str());
     return -2;
@@ -262,13 +277,17 @@ void DisplayPCXFile(const char* FileName, int16_t Verbose) {
 
   CheckForVESA();
   SelectVideoMode(ImageWidth, ImageHeight, 1);
-  ScanLine.assign(std::max<std::size_t>(LineLength(), ImageWidth), 0);
+  // Columns past a line shorter than the image stay 0, as the new mode left them: only the
+  // line's own bytes are drawn, so a header that promises a large image with short lines
+  // costs no more than its data.
+  ScanLine.assign(LineLength(), 0);
+  const std::size_t DrawCols = std::min<std::size_t>(LineLength(), ImageWidth);
   for (unsigned Row = 0; Row < ImageHeight; ++Row) {
     if (ExpandScanLine(PCXFile) == 0) {
       std::printf("Scanline corrupt in PCX file\n");
       pc::end_program(-6);
     }
-    for (unsigned Col = 0; Col < ImageWidth; ++Col) SetPixelValue(Col, Row, ScanLine[Col]);
+    for (unsigned Col = 0; Col < DrawCols; ++Col) SetPixelValue(Col, Row, ScanLine[Col]);
   }
 
   // Palette block, loaded only when it is there with its marker
