@@ -228,7 +228,9 @@ inline unsigned GetByte() {
 // reaches half the table; should all of those slots hold other strings, the search goes on slot
 // by slot from the start, which always ends because the table is never full.
 inline unsigned FindMatch(unsigned Code, unsigned Character) {
-  unsigned Index = ((Character << 5) ^ Code) % kTableSize;
+  // ((Character << 5) XOR Code) modulo 5003: below 8192, so one subtraction does it.
+  unsigned Index = (Character << 5) ^ Code;
+  if (Index >= kTableSize) Index -= kTableSize;
   const unsigned Start = Index;
   unsigned Offset = 1;
   for (unsigned Probe = 0; Probe < kQuadraticProbes; ++Probe) {
@@ -478,16 +480,40 @@ inline BYTE* DecodeCodes(BYTE* Buffer, unsigned Code) {
   return Buffer;
 }
 
-// Draws the next pixel of the image. Pixels past the last row go on to the rows below; pixels
+// Where the next pixel of the image goes: Pixel and ScanLine, and how many columns of the
+// current row lie on the 16-bit screen. A string is drawn with a copy held in registers.
+struct DrawPosition {
+  unsigned Pixel, ScanLine, DrawCols;
+};
+
+// Draws one pixel and moves on. Pixels past the last row go on to the rows below; pixels
 // beyond column or row 65535 of the screen have no place and are dropped.
-inline void OutPixel(unsigned Color) {
-  if (Pixel < DrawCols)
-    SetPixelValue(ImgDesc.ImageLeftPosition + Pixel, ImgDesc.ImageTopPosition + ScanLine, Color);
-  if (++Pixel == ImgDesc.ImageWidth) [[unlikely]] {
-    Pixel = 0;
-    ++ScanLine;
-    if (ImgDesc.ImageTopPosition + ScanLine > 0xFFFF) DrawCols = 0;
+inline void OutPixel(DrawPosition& At, unsigned Color) {
+  if (At.Pixel < At.DrawCols)
+    SetPixelValue(ImgDesc.ImageLeftPosition + At.Pixel, ImgDesc.ImageTopPosition + At.ScanLine,
+                  Color);
+  if (++At.Pixel == ImgDesc.ImageWidth) [[unlikely]] {
+    At.Pixel = 0;
+    ++At.ScanLine;
+    if (ImgDesc.ImageTopPosition + At.ScanLine > 0xFFFF) At.DrawCols = 0;
   }
+}
+
+inline void OutPixel(unsigned Color) {
+  DrawPosition At{Pixel, ScanLine, DrawCols};
+  OutPixel(At, Color);
+  Pixel = At.Pixel;
+  ScanLine = At.ScanLine;
+  DrawCols = At.DrawCols;
+}
+
+// Draws the string laid down by DecodeCodes: the byte at Sp first, down to decode_stack[0].
+inline void OutString(const BYTE* Sp) {
+  DrawPosition At{Pixel, ScanLine, DrawCols};
+  for (const BYTE* p = Sp + 1; p != decode_stack;) OutPixel(At, *--p);
+  Pixel = At.Pixel;
+  ScanLine = At.ScanLine;
+  DrawCols = At.DrawCols;
 }
 
 // Reads the minimum code size and the image data and draws the pixels, then skips what is
@@ -532,7 +558,7 @@ void ExpandFile() {
       Sp = DecodeCodes(decode_stack, NewCode);
     }
     Character = *Sp;
-    for (BYTE* p = Sp + 1; p != decode_stack;) OutPixel(*--p);
+    OutString(Sp);
     if (NextCode <= MaxCode) {
       prefix_code[NextCode] = static_cast<uint16_t>(OldCode);
       append_character[NextCode] = static_cast<BYTE>(Character);
