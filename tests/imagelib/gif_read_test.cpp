@@ -31,6 +31,8 @@ void ExpectRoundTrip(const Picture& p, int screen_w, int screen_h, int left, int
   // Nothing is drawn outside the image.
   EXPECT_EQ(ScreenRect(0, top, left, p.height), std::vector<uint8_t>(left * p.height));
   EXPECT_EQ(ScreenRect(0, 0, screen_w, top), std::vector<uint8_t>(screen_w * top));
+  EXPECT_EQ(ScreenRect(0, top + p.height, screen_w, 1), std::vector<uint8_t>(screen_w))
+      << "nothing after the last pixel";
 }
 
 TEST(GifRoundTrip, WhatTheWriterSavesIsShownAgain) {
@@ -49,6 +51,8 @@ TEST(GifRoundTrip, WhatTheWriterSavesIsShownAgain) {
       {"end code at 9 bits, read at 10", DistinctPairWalk(255), 255, 1, 0, 0},
       {"end code at 10 bits, read at 11", DistinctPairWalk(767), 767, 1, 0, 0},
       {"end code at 11 bits, read at 12", DistinctPairWalk(1791), 1791, 1, 0, 0},
+      {"end code at 9 bits ending on a byte, after five clear codes", DistinctPairWalk(19450, 1945),
+       1945, 10, 0, 0},
       {"clear code as the last string's follower", DistinctPairWalk(3840), 3840, 1, 0, 0},
       {"data ending at a sub-block boundary", Noise(2557, 2, 7), 2557, 2, 0, 0},
       {"wider than 1024", Mandelbrot(1500, 40), 1500, 40, 0, 0},
@@ -241,6 +245,10 @@ std::vector<BadCase> BadGifs() {
                    0, "", [](const Result& r) {
                      EXPECT_EQ(std::accumulate(r.screen.begin(), r.screen.end(), 0), 0);
                    }});
+  cases.push_back({"zero-width image with data", with([](GifSpec& s) { s.width = 0; }), 0, "",
+                   [](const Result& r) {
+                     EXPECT_EQ(std::accumulate(r.screen.begin(), r.screen.end(), 0), 0);
+                   }});
   for (uint8_t size : {0, 1, 9, 255})
     cases.push_back({"minimum code size is not used",
                      with([size](GifSpec& s) { s.min_code_size = size; }), 0, "",
@@ -252,14 +260,18 @@ std::vector<BadCase> BadGifs() {
                    0, "", [](const Result& r) {
                      EXPECT_EQ(Drawn(r, 0, 0, 4), (std::vector<uint8_t>{5, 5, 5, 0}));
                    }});
+  // Code 258 is the first string made: (1, 2).
+  const auto expect_1212 = [](const Result& r) {
+    EXPECT_EQ(Drawn(r, 0, 0, 5), (std::vector<uint8_t>{1, 2, 1, 2, 0}));
+  };
   cases.push_back({"no clear code first", with([](GifSpec& s) {
-                     s.data = SubBlocks(PackCodes(Concat({PixelCodes(32), {257}})));
+                     s.data = SubBlocks(PackCodes({1, 2, 258, 257}));
                    }),
-                   0, "", ExpectBasicPixels});
+                   0, "", expect_1212});
   cases.push_back({"clear codes in a row", with([](GifSpec& s) {
-                     s.data = SubBlocks(PackCodes(Concat({{256, 256}, PixelCodes(32), {257}})));
+                     s.data = SubBlocks(PackCodes({256, 256, 1, 2, 258, 257}));
                    }),
-                   0, "", ExpectBasicPixels});
+                   0, "", expect_1212});
   {
     // Codes 259..300 each defined through the one before; 259 through 300 itself.
     std::vector<unsigned> loop = {256, 5, 300};
@@ -307,6 +319,21 @@ std::vector<BadCase> BadGifs() {
                      EXPECT_EQ(Drawn(r, 0, 0, 8), PixelValues(8));
                      EXPECT_FALSE(r.graphics);
                    }});
+  {
+    // 241 codes of 255 (bytes FF FE FD ... repeating), cut after the low 8 bits of the last one,
+    // in the second sub-block: its missing bit is 0, not what the window held before.
+    Bytes data = PackCodes(Concat({{256}, std::vector<unsigned>(300, 255)}));
+    data.resize(271);
+    cases.push_back({"block terminator in the middle of a code", with([&](GifSpec& s) {
+                       s.width = s.height = s.screen_w = s.screen_h = 16;
+                       s.data = SubBlocks(data);
+                     }),
+                     0, "", [](const Result& r) {
+                       std::vector<uint8_t> expected(242, 255);
+                       expected[240] = expected[241] = 0;
+                       EXPECT_EQ(Drawn(r, 0, 0, 242, 16), expected);
+                     }});
+  }
   cases.push_back({"sub-block longer than the file", with([](GifSpec& s) {
                      s.data = SubBlocks(PackCodes(Concat({{256}, PixelCodes(32), {257}})));
                      s.data[0] = 250;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <numeric>
 #include <random>
 #include <set>
 
@@ -12,6 +13,8 @@
 
 namespace imagetest {
 namespace {
+
+using pc::testing::Result;
 
 constexpr size_t kHeaderBytes = 6 + 7 + 768 + 10;
 
@@ -80,7 +83,16 @@ TEST(GifWriter, EmptyRectangleHasOnlyClearAndEndCodes) {
     TempDir dir;
     const std::string name = dir.path("empty.gif");
     WriteGIFFile(name.c_str(), 8, 8, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, 0);
-    EXPECT_EQ(DataAndTrailer(ReadBytes(name)), (Bytes{0x08, 0x03, 0x00, 0x03, 0x02, 0x00, 0x3B}));
+    const Bytes file = ReadBytes(name);
+    EXPECT_EQ(DataAndTrailer(file), (Bytes{0x08, 0x03, 0x00, 0x03, 0x02, 0x00, 0x3B}));
+    const Result r = RunWithFiles(
+        [] {
+          DisplayGIFFile("empty.gif", 0);
+          return 0;
+        },
+        {{"empty.gif", file}});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(std::accumulate(r.screen.begin(), r.screen.end(), 0), 0);
   }
 }
 
@@ -94,6 +106,8 @@ TEST(GifWriter, CodeWidthsAndEndCode) {
     unsigned end_bits;   // width the end code is written at
     unsigned read_bits;  // width a decoder expects there
   };
+  // After five full tables (3839 codes each, then a clear code) 255 more codes put the end
+  // code, written at 9 bits, exactly on a byte boundary.
   for (const Case& c : {Case{254, 9, 9},
                         {255, 9, 10},
                         {256, 10, 10},
@@ -102,15 +116,16 @@ TEST(GifWriter, CodeWidthsAndEndCode) {
                         {1791, 11, 12},
                         {1792, 12, 12},
                         {3839, 12, 12},
-                        {3840, 9, 9}}) {
+                        {3840, 9, 9},
+                        {19450, 9, 10}}) {
     SCOPED_TRACE(c.pixels);
-    const Bytes f = SaveGIF(DistinctPairWalk(c.pixels));
+    const Bytes f = SaveGIF(DistinctPairWalk(c.pixels, c.pixels > 4000 ? 1945 : c.pixels));
     const CodeStream s = UnpackCodes(f);
     const Bytes data = ImageData(f);
     ASSERT_GE(s.codes.size(), 3u);
     const size_t clears = static_cast<size_t>(std::count(s.codes.begin(), s.codes.end(), 256u));
     EXPECT_EQ(s.codes.front(), 256u);
-    EXPECT_EQ(clears, c.pixels == 3840 ? 2u : 1u);
+    EXPECT_EQ(clears, static_cast<size_t>((c.pixels - 1) / 3839 + 1));
     ASSERT_EQ(s.codes.size(), static_cast<size_t>(c.pixels) + clears + 1);
     // The end code: written at end_bits, then zero bits up to the end of the last byte.
     const size_t end_start = s.starts.back();
@@ -121,6 +136,9 @@ TEST(GifWriter, CodeWidthsAndEndCode) {
     EXPECT_EQ(BitsAt(data, end_start, c.read_bits), 257u);
     const size_t last_width = s.starts.back() - s.starts[s.starts.size() - 2];
     EXPECT_EQ(last_width, c.pixels == 3840 ? 9u : c.read_bits - (c.end_bits != c.read_bits));
+    if (c.pixels == 19450) {
+      EXPECT_EQ((end_start + c.end_bits) % 8, 0u);
+    }
   }
 }
 

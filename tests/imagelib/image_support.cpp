@@ -65,8 +65,9 @@ Picture LetterF() {
   return p;
 }
 
-Picture DistinctPairWalk(int count) {
-  Picture p{count, 1, {}, DistinctPalette()};
+Picture DistinctPairWalk(int count, int width) {
+  if (width == 0) width = count;
+  Picture p{width, count / width, {}, DistinctPalette()};
   std::set<std::pair<int, int>> used;
   int cur = 0;
   p.pixels.push_back(0);

@@ -28,9 +28,9 @@ Picture Mandelbrot(int width, int height);
 Picture Noise(int width, int height, uint32_t seed);
 Picture Solid(int width, int height, uint8_t color);
 Picture LetterF();  // 6 x 5, asymmetric both ways
-// One row of `count` pixels in which no two neighbouring pairs repeat, so that the LZW
-// encoder writes one code per pixel.
-Picture DistinctPairWalk(int count);
+// `count` pixels in which no two neighbouring pairs repeat, so that the LZW encoder writes one
+// code per pixel; rows of `width` (one row by default).
+Picture DistinctPairWalk(int count, int width = 0);
 
 // Opens a graphics screen of the given size, draws the picture at (left, top) and loads its
 // palette (in this process).

@@ -145,6 +145,7 @@ std::vector<Named> GifCases() {
                               {"sub-block boundary", Noise(2557, 2, 7)}};
   for (int n : {254, 255, 256, 767, 768, 1791, 1792, 3839, 3840})
     cases.push_back({"walk of " + std::to_string(n), DistinctPairWalk(n)});
+  cases.push_back({"9-bit end code ending on a byte", DistinctPairWalk(19450, 1945)});
   return cases;
 }
 

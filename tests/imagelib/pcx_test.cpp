@@ -116,6 +116,27 @@ TEST(PcxRoundTrip, WhatTheWriterSavesIsShownAgain) {
   }
 }
 
+// A rectangle without pixels has no line bytes at all; it is shown again as empty.
+TEST(PcxRoundTrip, EmptyRectangle) {
+  for (auto [w, h] : {std::pair{0, 3}, {3, 0}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    ShowOnScreen(Solid(4, 4, 6), 4, 4);
+    TempDir dir;
+    WritePCXFile(dir.path("e.pcx").c_str(), static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+    const Bytes file = ReadBytes(dir.path("e.pcx"));
+    EXPECT_EQ(file.size(), kHeader + kPaletteBlock);
+    const Result r = RunWithFiles(
+        [w = w, h = h] {
+          DisplayPCXFile("e.pcx", 0);
+          return PCXImageWidth() == w && PCXImageHeight() == h ? 0 : 1;
+        },
+        {{"e.pcx", file}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(std::accumulate(r.screen.begin(), r.screen.end(), 0), 0);
+    EXPECT_EQ(Dac(r.palette), Dac(DistinctPalette()));
+  }
+}
+
 TEST(PcxReader, VerboseReportWaitsForEnter) {
   PcxSpec s;
   s.hres = 300;
