@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots: each explorer on its default view and on a zoom, and the
+# viewer showing a saved picture, each under its own Xvfb. Saves the picture area of the window
+# at the emulated screen's size (one pixel per screen pixel) as PNG files in docs/images/.
+# Uses the programs in build/ (or $BUILD_DIR); builds them when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${BUILD_DIR:-build}
+out=$root/docs/images
+. "$root/tests/support/xvfb.sh"
+
+programs=(explorer/morvante multiprec/veldrine period4/pelskaro tools/zelv)
+for p in "${programs[@]}"; do
+  [ -x "$build/$p" ] || { BUILD_DIR=$build scripts/build.sh; break; }
+done
+build=$(cd "$build" && pwd)
+mkdir -p "$out"
+work=$(mktemp -d)
+XVFB_PID=
+cleanup() {
+  [ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A fresh X server for each program.
+own_display() {
+  start_own_xvfb
+  trap cleanup EXIT
+}
+
+close_display() {
+  kill "$XVFB_PID" 2>/dev/null || true
+  wait "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=
+}
+
+# The mode an explorer opens for a maxx x maxy picture.
+mode_for() {
+  if (($1 <= 320 && $2 <= 200)); then echo 320x200
+  elif (($1 <= 640 && $2 <= 400)); then echo 640x400
+  elif (($1 <= 640 && $2 <= 480)); then echo 640x480
+  elif (($1 <= 800 && $2 <= 600)); then echo 800x600
+  else echo 1024x768
+  fi
+}
+
+# Screenshot of window $1 (screen $2) into $3 once two shots in a row are the same picture.
+steady_shot() {
+  local previous=$work/previous.png
+  window_shot "$1" "${2%x*}" "${2#*x}" "$previous"
+  for _ in $(seq 100); do
+    sleep 0.2
+    window_shot "$1" "${2%x*}" "${2#*x}" "$3"
+    [ "$(compare -metric AE "$previous" "$3" null: 2>&1 || true)" = 0 ] && return 0
+    cp "$3" "$previous"
+  done
+  echo "the window of $1 never settled"
+  return 1
+}
+
+# Keeps the top-left $2 (WxH) of screenshot $1 as docs/images/$3, with a palette of its own.
+save_png() {
+  convert "$1" -crop "$2+0+0" +repage -strip -define png:compression-level=9 "PNG8:$out/$3"
+  echo "$out/$3: $(identify -format '%wx%h' "$out/$3"), $(($(stat -c %s "$out/$3") / 1024)) KB"
+}
+
+# Runs explorer $1 (title $2) with arguments $4..., shoots the picture as $3; with "keep",
+# as the first of the arguments, it also saves the screen as a GIF in the work folder.
+explorer_shot() {
+  local program=$1 title=$2 name=$3 save=
+  shift 3
+  if [ "${1:-}" = keep ]; then
+    save=g
+    shift
+  fi
+  local maxx=${6:-320} maxy=${7:-200} mode win pid
+  mode=$(mode_for "$maxx" "$maxy")
+  own_display
+  (cd "$work" && exec "$build/$program" "$@" >/dev/null </dev/null) &
+  pid=$!
+  win=$(wait_window "^$title")
+  wait_title "$win" "$title - complete" 900
+  steady_shot "$win" "$mode" "$work/shot.png"
+  save_png "$work/shot.png" "${maxx}x$maxy" "$name"
+  send_keys "$win" $save Escape
+  wait_exit "$pid" 60
+  close_display
+}
+
+deep=(2000 -0.000000000000000000004 1.000000000000000000002 1e-20 0.75e-20 320 200 0.75)
+explorer_shot explorer/morvante MORVANTE morvante.png
+explorer_shot explorer/morvante MORVANTE morvante-zoom.png keep \
+  8640 -0.7835 0.1455 0.008 0.006 320 240 0.75
+explorer_shot explorer/morvante MORVANTE morvante-deep.png "${deep[@]}"
+explorer_shot multiprec/veldrine VELDRINE veldrine.png
+explorer_shot multiprec/veldrine VELDRINE veldrine-deep.png "${deep[@]}"
+explorer_shot period4/pelskaro PELSKARO pelskaro.png
+explorer_shot period4/pelskaro PELSKARO pelskaro-try.png \
+  128 -0.1565201668 1.0322471089 0.032 0.024 320 240 0.75
+
+# The viewer showing the GIF that MORVANTE saved of its zoom (a 640x400 screen). Its input is
+# a pipe held open, so that it waits for Enter from the window.
+own_display
+mkfifo "$work/stdin"
+exec 3<>"$work/stdin"
+(cd "$work" && exec "$build/tools/zelv" MORVANTE.GIF >/dev/null <stdin 3>&-) &
+pid=$!
+win=$(wait_window '^ZELV$')
+steady_shot "$win" 640x400 "$work/shot.png"
+save_png "$work/shot.png" 320x240 zelv.png
+send_keys "$win" Return
+wait_exit "$pid" 30
+exec 3>&-
+close_display
