@@ -21,6 +21,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT  # a test stopped by its timeout cleans up too
 
 check() { "$PY" "$e2e_dir/check.py" "$@"; }
 
