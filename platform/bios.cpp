@@ -11,7 +11,6 @@ namespace pc {
 
 namespace {
 
-bool logging = false;
 std::vector<LoggedRequest> request_log;
 uint16_t vbe_mode = 0x03;
 
@@ -126,10 +125,10 @@ void video(Regs& r) {
       set_mode(lo(r.ax) & 0x7F, (r.ax & 0x80) != 0);
       break;
     case 0x0C:
-      screen().put(r.cx, r.dx, lo(r.ax));
+      write_pixel_request(r);
       break;
     case 0x0D:
-      r.ax = word(hi(r.ax), screen().get(r.cx, r.dx));
+      read_pixel_request(r);
       break;
     case 0x0F: {
       const uint8_t mode = screen().graphics() ? (vbe_mode < 0x100 ? lo(vbe_mode) : 0x13) : 0x03;
@@ -150,13 +149,13 @@ void video(Regs& r) {
 
 }  // namespace
 
-void int86(int intno, Regs& regs) {
-  if (logging) request_log.push_back({intno, regs});
+void int86_service(int intno, Regs& regs) {
+  if (bios_logging) request_log.push_back({intno, regs});
   if (intno == 0x10) video(regs);
 }
 
 void set_bios_logging(bool on) {
-  logging = on;
+  bios_logging = on;
 }
 
 std::vector<LoggedRequest> take_bios_log() {
