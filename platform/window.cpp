@@ -130,9 +130,25 @@ class WindowFrontEnd : public FrontEnd {
 
   bool open_display(std::string& why) override {
     if (window_ != nullptr) return true;
+    const bool driver_named = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!driver_named && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr) {
+      why = "no display found; is DISPLAY or WAYLAND_DISPLAY set?";
+      return false;
+    }
+    // Ctrl+C and kill end the program as usual; SDL would turn them into a close request.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       why = SDL_GetError();
       if (why.empty()) why = "no display";
+      return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing; a user would see no
+    // window and no message. Those count as no display unless asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy") && !driver_named) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      why = "no display found; is DISPLAY or WAYLAND_DISPLAY set?";
       return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");

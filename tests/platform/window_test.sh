@@ -4,14 +4,13 @@
 set -euo pipefail
 demo=$1
 . "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb
+start_own_xvfb
 out=$(mktemp)
+trap 'rm -f "$out"; kill $XVFB_PID 2>/dev/null || true' EXIT
 "$demo" >"$out" </dev/null &
 pid=$!
 win=$(wait_window '^DEMO$')
 wait_line "$out" ready
-xdotool windowfocus --sync "$win"
-sleep 0.3
 
 # Colour 15 (white) fills block 15 of the first row; colour 4 (red) block 4.
 eval "$(xdotool getwindowgeometry --shell "$win")"
@@ -24,18 +23,17 @@ check $((15 * 20 + 10)) 6 255,255,255
 check $((4 * 20 + 10)) 6 170,0,0
 check $((1 * 20 + 10)) 18 20,20,20     # colour 17, the first grey above black
 
-xdotool key --window "$win" a
+send_keys "$win" a
 wait_line "$out" "key 97"
-xdotool key --window "$win" shift+a
+send_keys "$win" shift+a
 wait_line "$out" "key 65"
-xdotool key --window "$win" Up
+send_keys "$win" Up
 wait_line "$out" "key 72"
-xdotool key --window "$win" ctrl+Left
+send_keys "$win" ctrl+Left
 wait_line "$out" "key 115"
-xdotool key --window "$win" KP_Home
+send_keys "$win" KP_Home
 wait_line "$out" "key 71"
-# The program ends on Escape, maybe before the key's release reaches the window.
-xdotool key --window "$win" Escape 2>/dev/null || true
+send_keys "$win" Escape
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { echo "demo ended with status $status"; exit 1; }
