@@ -102,11 +102,7 @@ double draw_once(pc::testing::RunFunction run, const char* name, const ViewArgs&
           std::printf("\n%.6f\n",
                       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         });
-        std::vector<std::string> storage{name};
-        storage.insert(storage.end(), v.args.begin(), v.args.end());
-        std::vector<char*> argv;
-        for (auto& s : storage) argv.push_back(s.data());
-        return run(static_cast<int>(argv.size()), argv.data());
+        return pc::testing::call_program(run, name, v.args);
       },
       {.keys = {pc::testing::on_wait({27})}});
   return std::stod(r.out.substr(r.out.rfind('\n', r.out.size() - 2)));

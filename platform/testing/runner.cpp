@@ -141,18 +141,18 @@ Result run(const std::function<int()>& body, const Script& script) {
   return r;
 }
 
+int call_program(RunFunction fn, const std::string& name, const std::vector<std::string>& args) {
+  std::vector<std::string> storage{name};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  return fn(static_cast<int>(storage.size()), argv.data());
+}
+
 Result run_program(RunFunction fn, const std::string& name, const std::vector<std::string>& args,
                    const Script& script) {
-  return run(
-      [&]() {
-        std::vector<std::string> storage{name};
-        storage.insert(storage.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& s : storage) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        return fn(static_cast<int>(storage.size()), argv.data());
-      },
-      script);
+  return run([&]() { return call_program(fn, name, args); }, script);
 }
 
 }  // namespace pc::testing

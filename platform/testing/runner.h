@@ -52,8 +52,12 @@ struct Result {
 // When `body` returns, its value is the exit status.
 Result run(const std::function<int()>& body, const Script& script = {});
 
-// Runs a program's run function with argv[0] = `name` and the given arguments.
 using RunFunction = int (*)(int, char**);
+
+// Calls a program's run function, in this process, with argv[0] = `name` and the arguments.
+int call_program(RunFunction fn, const std::string& name, const std::vector<std::string>& args);
+
+// Runs a program's run function with argv[0] = `name` and the given arguments.
 Result run_program(RunFunction fn, const std::string& name, const std::vector<std::string>& args,
                    const Script& script = {});
 

@@ -200,12 +200,7 @@ ToolRun RunTool(pc::testing::RunFunction fn, const std::string& name,
           for (const auto& e : fs::recursive_directory_iterator("."))
             if (e.is_regular_file()) f << e.path().lexically_relative(".").string() << '\n';
         });
-        std::vector<std::string> storage{name};
-        storage.insert(storage.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& s : storage) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        return fn(static_cast<int>(storage.size()), argv.data());
+        return pc::testing::call_program(fn, name, args);
       },
       pc::testing::Script{.stdin_text = stdin_text});
   std::ifstream f(end_path);
