@@ -279,8 +279,9 @@ void DisplayPCXFile(const char* FileName, int16_t Verbose) {
   SelectVideoMode(ImageWidth, ImageHeight, 1);
   // Columns past a line shorter than the image stay 0, as the new mode left them: only the
   // line's own bytes are drawn, so a header that promises a large image with short lines
-  // costs no more than its data.
-  ScanLine.assign(LineLength(), 0);
+  // costs no more than its data. The buffer only grows: each line is decoded in full before
+  // it is drawn, so nothing needs clearing.
+  if (ScanLine.size() < LineLength()) ScanLine.resize(LineLength());
   const std::size_t DrawCols = std::min<std::size_t>(LineLength(), ImageWidth);
   for (unsigned Row = 0; Row < ImageHeight; ++Row) {
     if (ExpandScanLine(PCXFile) == 0) {
