@@ -337,7 +337,7 @@ CompletionCode FailRead(const char* Message, CompletionCode Code) {
 
 CompletionCode ReadGIFFileHdr(const char* FileName, int16_t Verbose) {
   const std::string Name = imagefile::ImageFileName(FileName, ".gif");
-  GIFFile = std::fopen(Name.c_str(), "rb");
+  GIFFile = imagefile::OpenForReading(Name);
   if (GIFFile == nullptr) {
     std::printf("GIF file: %s not found\n", Name.c_str());
     return -2;

@@ -10,6 +10,18 @@ std::string ImageFileName(const char* FileName, const char* Extension) {
   return Name;
 }
 
+namespace {
+ReadFileLocator Locate;
+}  // namespace
+
+void SetReadFileLocator(ReadFileLocator Locator) {
+  Locate = std::move(Locator);
+}
+
+FILE* OpenForReading(const std::string& Name) {
+  return std::fopen((Locate ? Locate(Name) : Name).c_str(), "rb");
+}
+
 bool FinishWrittenFile(FILE*& File) {
   bool Ok = std::fflush(File) == 0 && std::ferror(File) == 0;
   Ok = std::fclose(File) == 0 && Ok;

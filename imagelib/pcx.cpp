@@ -109,10 +109,10 @@ void HeaderFromBytes(const BYTE* In, PCX_File& Data) {
   std::memcpy(Data.Info.unused, In + 68, sizeof Data.Info.unused);
 }
 
-// Opens the file of a save or a display. The file is closed when the program ends in the
-// middle of either (a failing reader leaves it open for the end), so that a harness living on
-// after the end (a fuzzer) keeps nothing of it.
-FILE* OpenPCXFile(const std::string& Name, const char* Mode) {
+// Opens the file of a save (for_writing) or a display. The file is closed when the program
+// ends in the middle of either (a failing reader leaves it open for the end), so that a harness
+// living on after the end (a fuzzer) keeps nothing of it.
+FILE* OpenPCXFile(const std::string& Name, bool for_writing) {
   static bool Hooked = false;
   if (!Hooked) {
     pc::at_end([] {
@@ -121,7 +121,7 @@ FILE* OpenPCXFile(const std::string& Name, const char* Mode) {
     });
     Hooked = true;
   }
-  return std::fopen(Name.c_str(), Mode);
+  return for_writing ? std::fopen(Name.c_str(), "w+b") : imagefile::OpenForReading(Name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -130,7 +130,7 @@ FILE* OpenPCXFile(const std::string& Name, const char* Mode) {
 CompletionCode WritePCXHdr(const char* FileName, uint16_t BitsPerPixel, uint16_t MaxX,
                            uint16_t MaxY, uint16_t Planes, uint16_t BytesPerLine) {
   const std::string Name = imagefile::ImageFileName(FileName, ".pcx");
-  PCXFile = OpenPCXFile(Name, "w+b");
+  PCXFile = OpenPCXFile(Name, true);
   if (PCXFile == nullptr) return -2;
   PCXData = {};
   PCXData.PCXHeader = {kPCXMarker,
@@ -180,7 +180,7 @@ int16_t CompressScanLine(FILE* OutFile) {
 
 CompletionCode ReadPCXFileHdr(const char* FileName, int16_t Verbose) {
   const std::string Name = imagefile::ImageFileName(FileName, ".pcx");
-  PCXFile = OpenPCXFile(Name, "rb");
+  PCXFile = OpenPCXFile(Name, false);
   if (PCXFile == nullptr) {
     std::printf("PCX file: %s not found\n", Name.c_str());
     return -2;

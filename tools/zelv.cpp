@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imagelib/gif.h"
+#include "imagelib/gif_pcx_common.h"
 #include "imagelib/pcx.h"
 #include "imagelib/vga.h"
 #include "platform/console.h"
@@ -32,24 +33,20 @@ std::string UpperCase(std::string name) {
   return name;
 }
 
-void Display(bool pcx, const std::string& name, uint16_t Verbose) {
+// Shows the file `name`, the command line's name in upper case (`typed` as it was typed). The
+// library prints `name` in its reports and messages; the file it opens is the one spelt so on
+// disk whatever its case, preferring the exact spelling, then the typed one.
+void Display(bool pcx, const std::string& name, const std::string& typed, uint16_t Verbose) {
+  imagefile::SetReadFileLocator([typed](const std::string& used) {
+    // `used` is `name` with any extension the library added; the typed spelling likewise.
+    const std::string typed_used = typed + used.substr(typed.size());
+    const std::optional<std::string> real = tools::FindFileIgnoringCase(used, typed_used);
+    return real ? *real : used;
+  });
   if (pcx)
     DisplayPCXFile(name.c_str(), static_cast<int16_t>(Verbose));
   else
     DisplayGIFFile(name.c_str(), Verbose);
-}
-
-// Shows the file named on the command line, `name` in upper case and `typed` as typed. It is
-// opened as spelt on disk, found without regard to case; when there is none the library gets
-// `name` itself and reports it missing.
-void DisplayNamed(bool pcx, const std::string& name, const std::string& typed, uint16_t Verbose) {
-  std::string opened = name, typed_opened = typed;
-  if (tools::ExtensionDot(name) == std::string::npos) {  // the library adds its extension
-    opened += pcx ? ".pcx" : ".gif";
-    typed_opened += pcx ? ".pcx" : ".gif";
-  }
-  const std::optional<std::string> real = tools::FindFileIgnoringCase(opened, typed_opened);
-  Display(pcx, real ? *real : name, Verbose);
 }
 
 }  // namespace
@@ -92,18 +89,18 @@ int zelv_run(int argc, char** argv) {
   const std::string typed = ImageFileName;
   const std::string name = UpperCase(typed);
   if (name.find(".PCX") != std::string::npos) {
-    DisplayNamed(true, name, typed, Verbose);
+    Display(true, name, typed, Verbose);
   } else if (name.find(".GIF") != std::string::npos) {
-    DisplayNamed(false, name, typed, Verbose);
+    Display(false, name, typed, Verbose);
   } else {
     const std::string FileName = tools::NameBase(name);
     const std::string typed_base = typed.substr(0, FileName.size());
     const std::string PCXFileName = FileName + ".PCX";
     const std::string GIFFileName = FileName + ".GIF";
-    if (const auto pcx = tools::FindFileIgnoringCase(PCXFileName, typed_base + ".pcx")) {
-      Display(true, *pcx, Verbose);
-    } else if (const auto gif = tools::FindFileIgnoringCase(GIFFileName, typed_base + ".gif")) {
-      Display(false, *gif, Verbose);
+    if (tools::FindFileIgnoringCase(PCXFileName, typed_base + ".pcx")) {
+      Display(true, PCXFileName, typed_base + ".pcx", Verbose);
+    } else if (tools::FindFileIgnoringCase(GIFFileName, typed_base + ".gif")) {
+      Display(false, GIFFileName, typed_base + ".gif", Verbose);
     } else {
       std::printf("Neither file %s nor %s found\n", PCXFileName.c_str(), GIFFileName.c_str());
       pc::end_program(-2);

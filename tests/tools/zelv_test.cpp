@@ -90,20 +90,21 @@ TEST(ZelvShows, FileFoundWhateverTheCaseOfItsName) {
   }
 }
 
-// The reports name the file as opened; with -v ZELV waits for Enter twice.
+// The reports name the file in upper case, as ZELV uses the name, whatever its case on disk;
+// with -v ZELV waits for Enter twice.
 TEST(ZelvShows, VerboseReportsAndTwoWaits) {
   const Picture picture = TestPicture(37, 23);
   const Bytes gif = SystemGif(picture);
   const ToolRun g = RunTool(zelv_run, "ZELV", {"-v", "sys.gif"}, {{"Sys.gif", gif}}, "\n\nX");
   EXPECT_EQ(g.result.out, kZelvBanner + kPress +
-                              "GIF Image Information for file: Sys.gif\n\n"
+                              "GIF Image Information for file: SYS.GIF\n\n"
                               "\tVersion: GIF87a\n"
                               "\tLogical Screen Width:  37\n"
                               "\tLogical Screen Height: 23\n"
                               "\tPacked Field: 0xD7d\n"
                               "\tBackground Color Index: 0\n"
                               "\tAspect Ratio: 0\n"
-                              "\nImage Descriptor Information for file: Sys.gif\n\n"
+                              "\nImage Descriptor Information for file: SYS.GIF\n\n"
                               "\tImage Separator: ,\n"
                               "\tImage Left Position: 0\n"
                               "\tImage Top  Position: 0\n"
@@ -118,7 +119,7 @@ TEST(ZelvShows, VerboseReportsAndTwoWaits) {
   const Bytes pcx = SystemPcx(picture);
   const ToolRun p = RunTool(zelv_run, "ZELV", {"-Verbose", "sys"}, {{"Sys.pcx", pcx}}, "\n\nX");
   EXPECT_EQ(p.result.out, kZelvBanner + kPress +
-                              "PCX Image Information for file: Sys.pcx\n\n"
+                              "PCX Image Information for file: SYS.PCX\n\n"
                               "\tVersion: 5\n"
                               "\tCompression: RLL\n"
                               "\tBits Per Pixel: 8\n"
