@@ -52,7 +52,16 @@ cmake --build "$build" --target fuzz_all -j"$(nproc)" >/dev/null
 
 # The campaign runs copies, so that rebuilding meanwhile does not change the workers it starts.
 run_dir=$(mktemp -d "$PWD/$build/run.XXXXXX")
-trap 'rm -rf "$run_dir"' EXIT
+# Input files of workers that are gone (a crashing worker leaves its file behind).
+remove_stale_inputs() {
+  local f pid
+  for f in /dev/shm/fuzz-* /tmp/fuzz-*; do
+    [[ -f $f && ${f##*/} =~ ^fuzz-([0-9]+)(-roundtrip)?\.(gif|pcx)$ ]] || continue
+    pid=${BASH_REMATCH[1]}
+    kill -0 "$pid" 2>/dev/null || rm -f "$f"
+  done
+}
+trap 'rm -rf "$run_dir"; remove_stale_inputs' EXIT
 mkdir -p "$build/logs"
 
 findings() { find "fuzz/crashes/$1" -maxdepth 1 -type f \
