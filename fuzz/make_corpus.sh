@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Rebuilds the seed corpora in fuzz/corpus/: the files and inputs the system makes itself
 # (fuzz_seeds, from the clang fuzz tree) and small 256-colour GIF and PCX files made by
-# Pillow and ImageMagick.
+# Pillow and ImageMagick; and the slowest GIF known, kept with the findings.
 # Usage: fuzz/make_corpus.sh [BUILD_DIR]   (default build-fuzz, as scripts/fuzz.sh makes it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,6 +36,32 @@ stripes.save(f"{corpus}/gif_display/pillow_transparency.gif", interlace=False, o
              transparency=3)
 ramp.save(f"{corpus}/pcx_display/pillow_ramp.pcx", dpi=(100, 100))
 stripes.save(f"{corpus}/pcx_display/pillow_stripes_odd_width.pcx")
+# The longest strings LZW allows: each code the one being defined (about 2.7 million pixels
+# from 4 KB). Too slow to seed a campaign; replayed with the findings to show the worst time.
+import struct
+def pack(codes):
+    bits, n, out = 0, 0, bytearray()
+    for code, width in codes:
+        bits |= code << n
+        n += width
+        while n >= 8:
+            out.append(bits & 255)
+            bits >>= 8
+            n -= 8
+    return out + (bytes([bits]) if n else b"")
+codes, next_code, width = [(256, 9), (0, 9)], 258, 9
+while len(codes) < 2350:
+    codes.append((min(next_code, 4095), width))
+    if next_code <= (1 << width):
+        next_code += 1
+        if next_code == 1 << width and width < 12:
+            width += 1
+codes.append((257, width))
+data = pack(codes)
+blocks = b"".join(bytes([len(data[i:i + 255])]) + data[i:i + 255] for i in range(0, len(data), 255))
+with open(f"{corpus}/../crashes/gif_display/slow_lzw_longest_strings.gif", "wb") as f:
+    f.write(b"GIF87a" + struct.pack("<HHBBB", 64, 64, 0xD7, 0, 0) + bytes(palette) + b"," +
+            struct.pack("<HHHHB", 0, 0, 64, 64, 0) + b"\x08" + blocks + b"\x00;")
 # The same ramp as plain RGB for ImageMagick.
 ramp.convert("RGB").save(f"{work}/ramp.ppm")
 stripes.convert("RGB").save(f"{work}/stripes.ppm")
