@@ -23,6 +23,7 @@ namespace pc {
 namespace {
 
 constexpr uint64_t kFrameMs = 16;  // present at most about 60 times a second
+constexpr const char* kNoDisplay = "no display found; is DISPLAY or WAYLAND_DISPLAY set?";
 
 uint64_t coarse_now_ms() {
   timespec ts;
@@ -133,7 +134,7 @@ class WindowFrontEnd : public FrontEnd {
     const bool driver_named = std::getenv("SDL_VIDEODRIVER") != nullptr;
     if (!driver_named && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr) {
-      why = "no display found; is DISPLAY or WAYLAND_DISPLAY set?";
+      why = kNoDisplay;
       return false;
     }
     // Ctrl+C and kill end the program as usual; SDL would turn them into a close request.
@@ -148,7 +149,7 @@ class WindowFrontEnd : public FrontEnd {
     const std::string driver = SDL_GetCurrentVideoDriver();
     if ((driver == "offscreen" || driver == "dummy") && !driver_named) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      why = "no display found; is DISPLAY or WAYLAND_DISPLAY set?";
+      why = kNoDisplay;
       return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");

@@ -1,6 +1,5 @@
 #include "image_support.h"
 
-#include <gif_lib.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "imagelib/gif.h"
 #include "imagelib/pcx.h"
 #include "imagelib/vga.h"
+#include "tests/support/decode.h"
 
 namespace imagetest {
 
@@ -316,53 +316,10 @@ Bytes BuildPcx(const PcxSpec& s) {
   return b;
 }
 
-namespace {
-
-struct MemoryReader {
-  const Bytes* bytes;
-  size_t pos = 0;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* out, int n) {
-  auto* r = static_cast<MemoryReader*>(gif->UserData);
-  const size_t k = std::min(static_cast<size_t>(n), r->bytes->size() - r->pos);
-  std::copy_n(r->bytes->data() + r->pos, k, out);
-  r->pos += k;
-  return static_cast<int>(k);
-}
-
-}  // namespace
-
 Decoded DecodeWithGiflib(const Bytes& gif) {
-  Decoded d;
-  MemoryReader reader{&gif};
-  int error = 0;
-  GifFileType* g = DGifOpen(&reader, ReadFromMemory, &error);
-  if (g == nullptr) {
-    d.error = GifErrorString(error);
-    return d;
-  }
-  if (DGifSlurp(g) != GIF_OK || g->ImageCount < 1) {
-    d.error = GifErrorString(g->Error);
-    DGifCloseFile(g, &error);
-    return d;
-  }
-  const SavedImage& im = g->SavedImages[0];
-  d.screen_w = g->SWidth;
-  d.screen_h = g->SHeight;
-  d.left = im.ImageDesc.Left;
-  d.top = im.ImageDesc.Top;
-  d.width = im.ImageDesc.Width;
-  d.height = im.ImageDesc.Height;
-  d.pixels.assign(im.RasterBits, im.RasterBits + static_cast<size_t>(d.width) * d.height);
-  const ColorMapObject* map = im.ImageDesc.ColorMap ? im.ImageDesc.ColorMap : g->SColorMap;
-  if (map != nullptr)
-    for (int i = 0; i < map->ColorCount; ++i)
-      for (uint8_t v : {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue})
-        d.colors.push_back(v);
-  d.ok = true;
-  DGifCloseFile(g, &error);
-  return d;
+  const testsupport::DecodedImage image = testsupport::decode_gif(gif);
+  return {image.ok,  image.error, image.screen_width, image.screen_height, image.left,
+          image.top, image.width, image.height,       image.pixels,        image.palette};
 }
 
 pc::testing::Result RunWithFiles(const std::function<int()>& body,

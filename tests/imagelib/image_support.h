@@ -117,7 +117,7 @@ struct Decoded {
   std::string error;
   int screen_w = 0, screen_h = 0;
   int left = 0, top = 0, width = 0, height = 0;
-  std::vector<uint8_t> pixels;  // row by row, deinterlaced
+  std::vector<uint8_t> pixels;  // row by row, as stored
   Bytes colors;                 // the colour map that applies, 3 bytes an entry
 };
 Decoded DecodeWithGiflib(const Bytes& gif);

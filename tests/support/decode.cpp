@@ -46,7 +46,9 @@ DecodedImage decode_gif(const std::vector<uint8_t>& file) {
   out.width = image.ImageDesc.Width;
   out.height = image.ImageDesc.Height;
   out.pixels.assign(image.RasterBits, image.RasterBits + out.width * out.height);
-  if (const ColorMapObject* map = gif->SColorMap) {
+  // The colour table that applies: the image's own, else the global one.
+  const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+  if (map != nullptr) {
     for (int i = 0; i < map->ColorCount; ++i) {
       out.palette.push_back(map->Colors[i].Red);
       out.palette.push_back(map->Colors[i].Green);

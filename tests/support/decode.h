@@ -14,7 +14,7 @@ struct DecodedImage {
   int screen_width = 0, screen_height = 0;  // GIF logical screen; PCX image size
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint8_t> pixels;   // width x height indices, row by row
-  std::vector<uint8_t> palette;  // 768 bytes as stored in the file
+  std::vector<uint8_t> palette;  // as stored in the file: the image's table, else the global
   uint8_t at(int x, int y) const { return pixels.at(static_cast<size_t>(y) * width + x); }
 };
 
