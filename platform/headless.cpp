@@ -13,6 +13,7 @@ HeadlessFrontEnd::HeadlessFrontEnd(std::vector<KeyStep> keys, std::string stdin_
 
 void HeadlessFrontEnd::release(size_t step) {
   for (int code : keys_[step].codes) queue_key(code);
+  for (const MouseEvent& m : keys_[step].mouse) queue_mouse(m.button, m.x, m.y);
 }
 
 bool HeadlessFrontEnd::open_display(std::string& why) {
