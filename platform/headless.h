@@ -23,7 +23,7 @@ enum class When {
 struct KeyStep {
   When when = When::OnWait;
   uint64_t pixels = 0;
-  std::vector<int> codes;  // PC codes; an extended key is 0 followed by its scan code
+  std::vector<int> codes;         // PC codes; an extended key is 0 followed by its scan code
   std::vector<MouseEvent> mouse;  // queued after the codes (dropped unless the mouse is used)
 };
 

@@ -99,7 +99,9 @@ void at_end(std::function<void()> hook) {
   end_hooks.push_back(std::move(hook));
 }
 
-void set_exit_function(void (*exit_fn)(int)) { exit_function = exit_fn; }
+void set_exit_function(void (*exit_fn)(int)) {
+  exit_function = exit_fn;
+}
 
 namespace {
 
