@@ -126,12 +126,16 @@ class Explorer {
           testkey(Pr, Pi);
         }
       }
-      if (change->back)
+      if (change->back) {
+        level = history.back().level;
         history.pop_back();
-      else
-        history.push_back(current);
+      } else {
+        history.push_back({current, level});
+        level += change->zoom_steps;
+      }
       current = change->view;
       change.reset();
+      pc::set_program_name(V::kName + magnification());
     }
   }
 
@@ -421,7 +425,7 @@ class Explorer {
   // every further wheel step already waiting counted in.
   static void change_view(const pc::MouseEvent& m, const Real& cR, const Real& cI) {
     if (m.button == pc::MouseButton::Right) {
-      if (!history.empty()) change = Change{history.back(), true, 0};
+      if (!history.empty()) change = Change{history.back().view, true, 0};
       return;
     }
     zoom(m, cR, cI);
@@ -477,6 +481,14 @@ class Explorer {
     }
   }
 
+  // For the title, after the program's name: " x8" for three steps in, " x2^-2" for two out;
+  // nothing at the command line's view.
+  static std::string magnification() {
+    if (current == command_line_view) return "";
+    if (level >= 0 && level <= 40) return " x" + std::to_string(uint64_t{1} << level);
+    return " x2^" + std::to_string(level);
+  }
+
   static std::string lower(std::string name) {
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name;
@@ -524,7 +536,12 @@ class Explorer {
   // Program-wide state.
   static inline int16_t maxx = 320, maxy = 200;
   static inline View<Real> current, command_line_view;
-  static inline std::vector<View<Real>> history;  // the views before, the last one latest
+  struct Visited {
+    View<Real> view;
+    int level;
+  };
+  static inline std::vector<Visited> history;  // the views before, the last one latest
+  static inline int level = 0;                 // wheel steps in from the command line's view
   static inline std::optional<Change> change;
   static inline Constants<Real> k;
   static inline unsigned char currentmode = 3;

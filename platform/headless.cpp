@@ -57,7 +57,8 @@ int HeadlessFrontEnd::stdin_char() {
 }
 
 void HeadlessFrontEnd::title_changed() {
-  statuses_.push_back(status_text());
+  // A new program name alone is no new status.
+  if (statuses_.empty() || statuses_.back() != status_text()) statuses_.push_back(status_text());
 }
 
 void HeadlessFrontEnd::ending(int status) {
