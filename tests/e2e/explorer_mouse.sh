@@ -9,20 +9,6 @@ morvante=$1
 veldrine=$2
 try="MORVANTE 8640 -0.7835 0.1455 0.008 0.006 320 240 0.75"
 
-# Moves the pointer over screen pixel ($3, $4) of window $1, whose emulated screen is $2 (WxH),
-# and presses mouse button $5 (1 left, 3 right, 4 wheel up, 5 wheel down).
-mouse_on() {
-  local win=$1 size=$2 px=$3 py=$4 button=$5 WIDTH HEIGHT X Y SCREEN WINDOW scale
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  scale=$((WIDTH / ${size%x*}))
-  ((HEIGHT / ${size#*x} < scale)) && scale=$((HEIGHT / ${size#*x}))
-  timeout 5 xdotool windowfocus --sync "$win" 2>/dev/null || true
-  xdotool mousemove --window "$win" \
-    $(((WIDTH - ${size%x*} * scale) / 2 + px * scale + scale / 2)) \
-    $(((HEIGHT - ${size#*x} * scale) / 2 + py * scale + scale / 2))
-  xdotool click "$button"
-}
-
 # The arguments of the line "To draw this view again: PROGRAM ..." in file $1, program first.
 again_line() {
   sed -n 's/^To draw this view again: //p' "$1"
