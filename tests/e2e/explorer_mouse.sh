@@ -33,6 +33,20 @@ save_as() {
   mv "$2.GIF" "$1"
 }
 
+# Checks that program $1 (upper-case name $2) run on the view of the command line $5.. draws
+# what picture file $3 of size $4 holds, and prints no command of its own for that view.
+drawn_by_command_line() {
+  local program=$1 name=$2 file=$3 size=$4
+  shift 4
+  launch direct.txt "$program" "$@"
+  win=$(window_of "^$name") || die "no $name window"
+  save_as direct.gif "$name" "$name - complete"
+  check same "$file" direct.gif "$size" || die "$file is not the picture of its view $*"
+  send_keys "$win" Escape
+  expect_exit "$pid" 1 30
+  [ ! -s direct.txt.err ] || die "the command line's own view printed again"
+}
+
 # 1. A click enters cursor mode on the clicked pixel; Enter reports its point.
 view=(-0.75 0 1.5 1.125 160 100)
 complete_window out.txt "$morvante" 256 "${view[@]}"
@@ -63,13 +77,7 @@ read -r -a zoomed < <(again_line out.txt.err)
 [ "${zoomed[0]}" = morvante ] || die "no command line for the view: $(cat out.txt.err)"
 expect_lines out.txt "Thank you for using MORVANTE version 0.13"
 
-launch direct.txt "$morvante" "${zoomed[@]:1}"
-win=$(window_of '^MORVANTE') || die "no MORVANTE window"
-save_as direct.gif MORVANTE "MORVANTE - complete"
-check same out.gif direct.gif 160x100 || die "the zoomed picture is not that of its view"
-send_keys "$win" Escape
-expect_exit "$pid" 1 30
-[ ! -s direct.txt.err ] || die "the command line's own view printed again"
+drawn_by_command_line "$morvante" MORVANTE out.gif 160x100 "${zoomed[@]:1}"
 
 complete_window out.txt "$morvante" 256 "${view[@]}"
 mouse_on "$win" 320x200 100 30 4
@@ -112,12 +120,7 @@ send_keys "$win" Escape
 expect_exit "$pid" 1 30
 expect_lines out.txt "Thank you for using VELDRINE version 0.12"
 
-launch direct.txt "$veldrine" "${handed[@]:1}"
-win=$(window_of '^VELDRINE') || die "no VELDRINE window"
-save_as direct.gif VELDRINE "VELDRINE - complete"
-check same handed.gif direct.gif 64x48 || die "VELDRINE's picture after the hand-over differs"
-send_keys "$win" Escape
-expect_exit "$pid" 1 30
+drawn_by_command_line "$veldrine" VELDRINE handed.gif 64x48 "${handed[@]:1}"
 
 # 5. VELDRINE zooms on a 1e-60 view itself and prints its view with every digit needed.
 centre_r=-0.743643887037158704752191506114774458935690101882845108273413
@@ -129,10 +132,5 @@ send_keys "$win" Escape
 expect_exit "$pid" 1 30
 read -r -a deeper < <(again_line out.txt.err)
 [ "${deeper[0]} ${deeper[4]} ${deeper[5]}" = "veldrine 5e-61 3.75e-61" ] || die "view ${deeper[*]}"
-launch direct.txt "$veldrine" "${deeper[@]:1}"
-win=$(window_of '^VELDRINE') || die "no VELDRINE window"
-save_as direct.gif VELDRINE "VELDRINE - complete"
-check same deep.gif direct.gif 64x48 || die "VELDRINE's zoom is not the picture of its view"
-send_keys "$win" Escape
-expect_exit "$pid" 1 30
+drawn_by_command_line "$veldrine" VELDRINE deep.gif 64x48 "${deeper[@]:1}"
 echo "explorer mouse: passed"
