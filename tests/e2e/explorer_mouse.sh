@@ -18,7 +18,7 @@ again_line() {
 complete_window() {
   local out=$1 name
   shift
-  name=$(basename "$1" | tr a-z A-Z)
+  name=$(basename "$1" | tr '[:lower:]' '[:upper:]')
   launch "$out" "$@"
   win=$(window_of "^$name") || die "no $name window"
   wait_title "$win" "$name - complete" 120 || die "$name picture not completed"
