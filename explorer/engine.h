@@ -171,8 +171,8 @@ class Explorer {
     ahead->stop();
   }
 
-  // The scan of draw(); false when it was abandoned for a change of view.
-  static bool scan(LookAhead& ahead, uint64_t total) {
+  // The scan of draw(); it returns at once when a change of view is asked for.
+  static void scan(LookAhead& ahead, uint64_t total) {
     uint64_t index = 0;
     int percent = 0;
     uint64_t next_percent_at = 0;  // the first pixel of the next whole percent
@@ -195,7 +195,7 @@ class Explorer {
         };
         if (pc::input_waiting()) testkey(cR(), cI);
         Classification c;
-        if (change || !take(index, cR, cI, c)) return false;
+        if (change || !take(index, cR, cI, c)) return;
         int color;
         if (c.period != 0) {
           last_i = max_iter;
@@ -210,7 +210,6 @@ class Explorer {
         ahead.advance(index + 1);
       }
     }
-    return true;
   }
 
   // A worker's share: the pixels first..end-1, those on the general path two at a time.
