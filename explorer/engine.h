@@ -108,7 +108,6 @@ class Explorer {
     Pi = k.ZERO;
     curR = static_cast<int16_t>(maxx / 2);
     curI = static_cast<int16_t>(maxy / 2 - 2);
-    pc::use_mouse();
     pc::at_end([] {
       if (lookahead != nullptr) lookahead->stop();
     });

@@ -12,8 +12,8 @@ int getch();      // blocks until a key is there; keeps the window responsive
 int kbhit();      // non-zero when a key is waiting; cheap enough to call per pixel
 void wait_key();  // blocks until a key is waiting, without spinning a core
 
-// Mouse. Only a program that asks for it gets mouse events; they are queued with the keys in
-// the order they came, and kbhit and getch pass over them.
+// Mouse. Clicks and wheel steps are queued with the keys in the order they came; kbhit,
+// getch and wait_key pass over them (a program that reads only keys never sees them).
 enum class MouseButton { Left, Right, WheelUp, WheelDown };
 struct MouseEvent {
   MouseButton button;

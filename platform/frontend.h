@@ -41,7 +41,7 @@ void install_frontend(FrontEnd* fe);  // not owned
 
 // Shared state that front ends read.
 void queue_key(int code);  // a PC code; an extended key is queued as 0 and its scan code
-// A mouse event over screen pixel (x, y); dropped unless the program uses the mouse.
+// A mouse event over screen pixel (x, y).
 void queue_mouse(MouseButton button, int x, int y);
 bool key_waiting();   // mouse events queued before the oldest key are dropped
 int take_key();       // the oldest queued code; only when key_waiting()

@@ -24,7 +24,7 @@ struct KeyStep {
   When when = When::OnWait;
   uint64_t pixels = 0;
   std::vector<int> codes;         // PC codes; an extended key is 0 followed by its scan code
-  std::vector<MouseEvent> mouse;  // queued after the codes (dropped unless the mouse is used)
+  std::vector<MouseEvent> mouse;  // queued after the codes
 };
 
 struct Tone {

@@ -18,7 +18,6 @@ namespace pc {
 namespace {
 
 std::deque<Input> key_buffer;  // keys and, when the program uses the mouse, mouse events
-bool mouse_used = false;
 std::string name_text, status;
 int close_code = 27;
 FrontEnd* current = nullptr;
@@ -44,10 +43,7 @@ void queue_key(int code) {
   key_buffer.push_back({.key = code});
 }
 void queue_mouse(MouseButton button, int x, int y) {
-  if (mouse_used) key_buffer.push_back({.is_mouse = true, .mouse = {button, x, y}});
-}
-void use_mouse() {
-  mouse_used = true;
+  key_buffer.push_back({.is_mouse = true, .mouse = {button, x, y}});
 }
 bool key_waiting() {
   while (!key_buffer.empty() && key_buffer.front().is_mouse) key_buffer.pop_front();
