@@ -25,7 +25,6 @@ struct Input {
   int key = 0;  // the PC code (0 before the scan code of an extended key)
   MouseEvent mouse{MouseButton::Left, 0, 0};
 };
-void use_mouse();           // from now on mouse events are queued
 bool input_waiting();       // a key or a mouse event is waiting; as cheap as kbhit
 Input get_input();          // the oldest key or mouse event; blocks until there is one
 const Input& peek_input();  // the oldest one, left in the queue; only when input_waiting()

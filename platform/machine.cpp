@@ -17,7 +17,7 @@ namespace pc {
 
 namespace {
 
-std::deque<Input> key_buffer;  // keys and, when the program uses the mouse, mouse events
+std::deque<Input> key_buffer;  // keys and mouse events, in the order they came
 std::string name_text, status;
 int close_code = 27;
 FrontEnd* current = nullptr;
