@@ -1,5 +1,12 @@
 #include "explorer/engine.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/screen.h"
 
 namespace explorer {
@@ -34,6 +41,70 @@ void print_usage_table() {
   std::printf("\nMAX_Y      200          1        768");
   std::printf("\nBRIGHT     0.75        0.0       1.0");
   std::printf("\nESC will quit the program");
+}
+
+std::string shortest_text(long double x) {
+  char buf[64];
+  for (int digits = 1; digits <= 21; ++digits) {  // 21 digits always read back exactly
+    std::snprintf(buf, sizeof buf, "%.*Lg", digits, x);
+    if (parse_long_double(buf) == x) break;
+  }
+  return buf;
+}
+
+std::string shortest_text(float x) {
+  char buf[32];
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(x));
+    if (static_cast<float>(parse_double(buf)) == x) break;
+  }
+  return buf;
+}
+
+std::string exact_text(long double x) {
+  // x is an integer of at most 64 bits times 2^(e - 64): it has at most 64 - e binary
+  // fraction digits, and as many decimal ones, which the C library prints exactly.
+  int e;
+  std::frexp(x, &e);
+  const int decimals = std::max(0, 64 - e);
+  std::string text(static_cast<size_t>(std::snprintf(nullptr, 0, "%.*Lf", decimals, x)) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%.*Lf", decimals, x);
+  text.pop_back();
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
+}
+
+std::string find_companion(const std::string& name, const std::string& build_dir) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> candidates;
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    candidates.push_back(self.parent_path() / name);
+    candidates.push_back(self.parent_path() / ".." / build_dir / name);
+  }
+  if (const char* path = std::getenv("PATH")) {
+    const std::string dirs = path;
+    for (size_t start = 0;;) {
+      const size_t end = std::min(dirs.find(':', start), dirs.size());
+      const std::string dir = dirs.substr(start, end - start);
+      candidates.push_back(fs::path(dir.empty() ? "." : dir) / name);
+      if (end == dirs.size()) break;
+      start = end + 1;
+    }
+  }
+  for (const fs::path& p : candidates)
+    if (fs::is_regular_file(p, ec) && access(p.c_str(), X_OK) == 0) return p.lexically_normal();
+  return {};
+}
+
+std::string command_text(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& a : args) text += (text.empty() ? "" : " ") + a;
+  return text;
 }
 
 }  // namespace explorer

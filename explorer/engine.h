@@ -3,6 +3,7 @@
 // Written once; each explorer is a variant `V` that supplies what differs (see morvante.h).
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "explorer/classify.h"
 #include "explorer/lookahead.h"
 #include "explorer/palette.h"
+#include "explorer/view.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
@@ -22,12 +24,6 @@ namespace explorer {
 
 // Worker threads for the look-ahead; 0 means one per hardware thread.
 inline unsigned worker_count = 0;
-
-// The view of the complex plane, as the mappings of a variant read it.
-template <class Real>
-struct View {
-  const Real &centerR, &centerI, &deltaR, &deltaI, &TWO;
-};
 
 struct ScreenSize {
   uint16_t width, height;
@@ -72,6 +68,19 @@ ScreenSize screen_for_picture(int16_t maxx, int16_t maxy);
 void tone(unsigned freq_hz, unsigned duration_ms);
 void print_usage_table();  // the parameter table lines of the exit report
 
+// Number text: the shortest that reads back as exactly the same value (through the command
+// line's parser), and every digit of the exact value.
+std::string shortest_text(long double x);
+std::string shortest_text(float x);
+std::string exact_text(long double x);
+
+// The executable `name` that goes with this program: beside its own executable, then where
+// the build tree puts it (../`build_dir`/`name`), then on PATH. Empty when there is none.
+std::string find_companion(const std::string& name, const std::string& build_dir);
+
+// "morvante 100 -0.75 0 1.5 1.125 320 200 0.75" from the program's name and its arguments.
+std::string command_text(const std::vector<std::string>& args);
+
 template <class V>
 class Explorer {
  public:
@@ -99,31 +108,46 @@ class Explorer {
     Pi = k.ZERO;
     curR = static_cast<int16_t>(maxx / 2);
     curI = static_cast<int16_t>(maxy / 2 - 2);
+    pc::at_end([] {
+      if (lookahead != nullptr) lookahead->stop();
+    });
 
-    draw();
-
-    tone(700, 100);
-    tone(1400, 100);
-    tone(1000, 200);
-    pc::set_status("complete");
+    // Each pass draws the view in force; a change of view ends it and starts the next.
     for (;;) {
-      pc::wait_key();
-      testkey(Pr, Pi);
+      draw();
+      if (!change) {
+        tone(700, 100);
+        tone(1400, 100);
+        tone(1000, 200);
+        pc::set_status("complete");
+        while (!change) {
+          pc::wait_input();
+          testkey(Pr, Pi);
+        }
+      }
+      if (change->back) {
+        level = history.back().level;
+        history.pop_back();
+      } else {
+        history.push_back({current, level});
+        level += change->zoom_steps;
+      }
+      current = change->view;
+      change.reset();
+      pc::set_program_name(V::kName + magnification());
     }
   }
 
   static int DETECTVGA256() { return mode_for_picture(maxx, maxy); }
 
  private:
-  static View<Real> view() { return {centerR, centerI, deltaR, deltaI, k.TWO}; }
+  static const View<Real>& view() { return current; }
 
   static void parse(int argc, char** argv) {
     Settings<Real> s = parse_settings<V>(argc, argv);
     max_iter = s.max_iter;
-    centerR = s.centerR;
-    centerI = s.centerI;
-    deltaR = s.deltaR;
-    deltaI = s.deltaI;
+    current = {s.centerR, s.centerI, s.deltaR, s.deltaI, k.TWO};
+    command_line_view = current;
     maxx = s.maxx;
     maxy = s.maxy;
     scales = s.scales;
@@ -131,6 +155,7 @@ class Explorer {
 
   // Draws every row from the bottom up. Workers classify ahead; this thread keeps the scan:
   // the working dot, the key poll, the colour rule and the plot, in exactly this order.
+  // A change of view abandons the drawing at once.
   static void draw() {
     const int first_row = V::kFirstRow;
     const int rows = maxy > first_row ? maxy - first_row : 0;
@@ -140,14 +165,17 @@ class Explorer {
         total, worker_count != 0 ? worker_count : std::max(1u, std::thread::hardware_concurrency()),
         classify_chunk);
     lookahead = ahead.get();
-    pc::at_end([] {
-      if (lookahead != nullptr) lookahead->stop();
-    });
+    scan(*ahead, total);
+    lookahead = nullptr;
+    ahead->stop();
+  }
 
+  // The scan of draw(); it returns at once when a change of view is asked for.
+  static void scan(LookAhead& ahead, uint64_t total) {
     uint64_t index = 0;
     int percent = 0;
     uint64_t next_percent_at = 0;  // the first pixel of the next whole percent
-    for (int iy = first_row; iy < maxy; ++iy) {
+    for (int iy = V::kFirstRow; iy < maxy; ++iy) {
       const int y = maxy - iy - 1;
       const Real cI = V::imag_of_row(iy, maxy, view());
       int32_t last_i = 0;
@@ -164,8 +192,9 @@ class Explorer {
           if (!cR_value) cR_value.emplace(V::real_of_column(ix, maxx, view()));
           return *cR_value;
         };
-        if (pc::kbhit()) testkey(cR(), cI);
-        const Classification c = take(index, cR, cI);
+        if (pc::input_waiting()) testkey(cR(), cI);
+        Classification c;
+        if (change || !take(index, cR, cI, c)) return;
         int color;
         if (c.period != 0) {
           last_i = max_iter;
@@ -177,11 +206,9 @@ class Explorer {
           color = escape_color(c.i, ix, last_i);
         }
         pc::putpixel(ix, y, color);
-        ahead->advance(index + 1);
+        ahead.advance(index + 1);
       }
     }
-    lookahead = nullptr;
-    ahead->stop();
   }
 
   // A worker's share: the pixels first..end-1, those on the general path two at a time.
@@ -234,30 +261,43 @@ class Explorer {
     }
   }
 
-  // The classification of pixel `index`, handling keys while it is not ready yet.
+  // The classification of pixel `index`, handling keys while it is not ready yet; false when
+  // a change of view came meanwhile.
   template <class RealPart>
-  static Classification take(uint64_t index, RealPart& cR, const Real& cI) {
-    Classification c;
+  static bool take(uint64_t index, RealPart& cR, const Real& cI, Classification& c) {
     bool recompute = false;
     // A result due any moment is waited for by spinning; a slow one by sleeping, with keys
     // handled meanwhile.
     for (int spins = 0; !lookahead->try_take(index, c, recompute); ++spins) {
       if (spins < 4096) continue;
-      if (pc::kbhit())
+      if (pc::input_waiting()) {
         testkey(cR(), cI);
-      else
+        if (change) return false;
+      } else {
         lookahead->wait_for(index, std::chrono::microseconds(2000));
+      }
     }
     if (recompute) c = classify<V>(cR(), cI, max_iter, k);
-    return c;
+    return true;
   }
 
   static void testkey(const Real& cR, const Real& cI) {
-    const int ch = pc::getch();
+    const pc::Input in = pc::get_input();
+    if (in.is_mouse) {
+      if (!in_picture(in.mouse)) return;
+      if (in.mouse.button == pc::MouseButton::Left) {
+        place_cursor(in.mouse);
+        cursor_mode(cR, cI);
+      } else {
+        change_view(in.mouse, cR, cI);
+      }
+      return;
+    }
+    const int ch = in.key;
     switch (ch) {
       case 0:
         pc::getch();
-        cursor_mode();
+        cursor_mode(cR, cI);
         return;
       case 'g':
       case 'p':
@@ -288,20 +328,32 @@ class Explorer {
     for (int y = 0; y < maxy; ++y) pc::putimage(curR, y, onedot.data(), pc::XOR_PUT);
   }
 
-  static void cursor_mode() {
+  // `cR`, `cI`: the point an exit report made at a hand-over shows, as at Escape.
+  static void cursor_mode(const Real& cR, const Real& cI) {
     crosshair();
     for (;;) {
-      const int ch = pc::getch();
+      const pc::Input in = pc::get_input();
+      if (in.is_mouse) {
+        if (!in_picture(in.mouse)) continue;
+        crosshair();
+        if (in.mouse.button == pc::MouseButton::Left) {
+          place_cursor(in.mouse);
+        } else {
+          change_view(in.mouse, cR, cI);
+          if (change) return;
+        }
+        crosshair();
+        continue;
+      }
+      const int ch = in.key;
       if (ch == 0) {
         const int scan = pc::getch();
         crosshair();
         move_cursor(scan);
         crosshair();
       } else if (ch == 13) {
-        const int iy = static_cast<int16_t>(maxy - curI - 2);
-        const Real cR = V::real_of_column(curR, maxx, view());
-        const Real cI = V::imag_of_row(iy, maxy, view());
-        bye(cR, cI);
+        const Point<Real> p = point_of_pixel<V>(current, curR, curI + 1, maxx, maxy);
+        bye(p.r, p.i);
       } else if (ch == 32) {
         crosshair();
         return;
@@ -357,9 +409,108 @@ class Explorer {
     }
   }
 
+  static bool in_picture(const pc::MouseEvent& m) {
+    return m.x >= 0 && m.y >= 0 && m.x < maxx && m.y < maxy;
+  }
+
+  // The crossing of the crosshair's lines on the clicked pixel.
+  static void place_cursor(const pc::MouseEvent& m) {
+    curR = static_cast<int16_t>(m.x);
+    curI = static_cast<int16_t>(m.y - 1);
+  }
+
+  // Right click: back to the previous view. Wheel: zoom on the pixel under the pointer, with
+  // every further wheel step already waiting counted in.
+  static void change_view(const pc::MouseEvent& m, const Real& cR, const Real& cI) {
+    if (m.button == pc::MouseButton::Right) {
+      if (!history.empty()) change = Change{history.back().view, true, 0};
+      return;
+    }
+    zoom(m, cR, cI);
+    while (pc::input_waiting() && pc::peek_input().is_mouse) {
+      const pc::MouseEvent next = pc::peek_input().mouse;
+      if (next.button != pc::MouseButton::WheelUp && next.button != pc::MouseButton::WheelDown)
+        break;
+      pc::get_input();
+      if (in_picture(next)) zoom(next, cR, cI);
+    }
+  }
+
+  static void zoom(const pc::MouseEvent& m, const Real& cR, const Real& cI) {
+    int steps = m.button == pc::MouseButton::WheelUp ? 1 : -1;
+    if (change && !change->back) steps += change->zoom_steps;
+    if (steps == 0) {
+      change.reset();
+      return;
+    }
+    const View<Real> next = zoomed<V>(current, m.x, m.y, maxx, maxy, steps);
+    if (!finite_view(next)) return;
+    if (steps > 0 && V::beyond_precision(next, maxx, maxy)) {
+      hand_over(next, cR, cI);
+      return;
+    }
+    change = Change{next, false, steps};
+  }
+
+  // Carries the view on in the program of more precision, which takes this process over
+  // after the exit report; returns only when that program cannot be found.
+  static void hand_over(const View<Real>& next, const Real& cR, const Real& cI) {
+    if constexpr (V::kDeeper != nullptr) {
+      const std::string path = find_companion(V::kDeeper, V::kDeeperDir);
+      if (path.empty()) {
+        tone(880, 200);
+        std::fprintf(stderr,
+                     "%s: cannot zoom in further: no %s beside this program, in the build "
+                     "tree or on PATH\n",
+                     lower(V::kName).c_str(), V::kDeeper);
+        return;
+      }
+      const std::vector<std::string> args = {V::kDeeper,
+                                             std::to_string(max_iter),
+                                             V::exact_text(next.centerR),
+                                             V::exact_text(next.centerI),
+                                             V::exact_text(next.deltaR),
+                                             V::exact_text(next.deltaI),
+                                             std::to_string(maxx),
+                                             std::to_string(maxy),
+                                             exact_text(static_cast<long double>(scales))};
+      report(cR, cI, command_text(args));
+      pc::replace_program(path, args);
+    }
+  }
+
+  // For the title, after the program's name: " x8" for three steps in, " x2^-2" for two out;
+  // nothing at the command line's view.
+  static std::string magnification() {
+    if (current == command_line_view) return "";
+    if (level >= 0 && level <= 40) return " x" + std::to_string(uint64_t{1} << level);
+    return " x2^" + std::to_string(level);
+  }
+
+  static std::string lower(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+  }
+
+  // The command line that draws the view in force again, in this program.
+  static std::string this_view_again() {
+    return command_text({lower(V::kName), std::to_string(max_iter),
+                         V::round_trip_text(current.centerR), V::round_trip_text(current.centerI),
+                         V::round_trip_text(current.deltaR), V::round_trip_text(current.deltaI),
+                         std::to_string(maxx), std::to_string(maxy), shortest_text(scales)});
+  }
+
   [[noreturn]] static void bye(const Real& x, const Real& y) {
+    report(x, y, current == command_line_view ? std::string() : this_view_again());
+    pc::end_program(1);
+  }
+
+  // Leaves graphics and prints the exit report, preceded on standard error by the command
+  // `again` when there is one.
+  static void report(const Real& x, const Real& y, const std::string& again) {
     pc::closegraph();
     pc::textmode(currentmode);
+    if (!again.empty()) std::fprintf(stderr, "To draw this view again: %s\n", again.c_str());
     std::printf("\nThank you for using %s version %s", V::kName, V::kVersion);
     std::printf("\nWritten by the Mandelbrot explorer developers");
     std::printf("\n%s requires SuperVGA and files in SVGA256.BGI\n", V::kName);
@@ -370,12 +521,26 @@ class Explorer {
     std::printf("\nLast period found: %ld", static_cast<long>(last_period));
     std::printf("\nCursor or Last point evaluated:\n");
     V::print_point(x, y);
-    pc::end_program(1);
   }
+
+  // A change of view asked for and not yet drawn: a zoom by `zoom_steps` (wheel steps
+  // counted together) or the way back.
+  struct Change {
+    View<Real> view;
+    bool back;
+    int zoom_steps;
+  };
 
   // Program-wide state.
   static inline int16_t maxx = 320, maxy = 200;
-  static inline Real centerR, centerI, deltaR, deltaI;
+  static inline View<Real> current, command_line_view;
+  struct Visited {
+    View<Real> view;
+    int level;
+  };
+  static inline std::vector<Visited> history;  // the views before, the last one latest
+  static inline int level = 0;                 // wheel steps in from the command line's view
+  static inline std::optional<Change> change;
   static inline Constants<Real> k;
   static inline unsigned char currentmode = 3;
   static inline std::vector<uint8_t> onedot;

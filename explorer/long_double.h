@@ -1,9 +1,11 @@
 // The number type and mappings of the explorers that compute in 80-bit extended precision.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "explorer/classify.h"
 #include "explorer/engine.h"
@@ -38,6 +40,24 @@ struct LongDoubleVariant {
     return (ix * (v.TWO * v.deltaR)) / maxx + (v.centerR - v.deltaR);
   }
   static int ins_row(int16_t maxy) { return maxy / 2 - 3; }
+
+  // A zoom in past this carries on in VELDRINE: neighbouring pixels closer than 8 units in
+  // the last place of the largest coordinate in the view (a spacing below 2^-60 of
+  // |centre| + half size), or a spacing outside the range where long double keeps all its
+  // 64 bits, no longer get distinct, exact points.
+  static constexpr const char* kDeeper = "veldrine";
+  static constexpr const char* kDeeperDir = "multiprec";  // where the build tree puts it
+  static bool beyond_precision(const View<Real>& v, int16_t maxx, int16_t maxy) {
+    auto too_fine = [](Real center, Real delta, int16_t pixels) {
+      if (pixels <= 0 || delta == 0) return false;
+      const Real spacing = std::fabs(2 * delta / pixels);
+      return spacing < 0x1p-60L * (std::fabs(center) + std::fabs(delta)) ||
+             spacing < LDBL_MIN * 0x1p64L;
+    };
+    return too_fine(v.centerR, v.deltaR, maxx) || too_fine(v.centerI, v.deltaI, maxy);
+  }
+  static std::string round_trip_text(const Real& x) { return shortest_text(x); }
+  static std::string exact_text(const Real& x) { return explorer::exact_text(x); }
 
   // J = J * (2 * |zR|) with a single-precision 2; chaos once J is not <= 1e38.
   static bool derivative_step(Real& J, const Real& zR) {

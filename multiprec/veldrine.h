@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <iomanip>
 #include <iostream>
+#include <string>
 
 #include "explorer/engine.h"
 #include "explorer/saves.h"
 #include "multiprec/mfloat.h"
 
 namespace explorer {
+
+// The shortest decimal text that atofm reads back as exactly x.
+std::string shortest_text(const mfloat& x);
 
 struct VeldrineVariant {
   using Real = mfloat;
@@ -41,6 +45,11 @@ struct VeldrineVariant {
     return ((v.TWO * v.deltaR) * ix) / maxx + (v.centerR - v.deltaR);
   }
   static int ins_row(int16_t maxy) { return maxy / 2 - 2; }
+
+  // The deepest explorer: it zooms on as far as the user goes.
+  static constexpr const char* kDeeper = nullptr;
+  static bool beyond_precision(const View<Real>&, int16_t, int16_t) { return false; }
+  static std::string round_trip_text(const Real& x) { return shortest_text(x); }
 
   static bool extra_interior(const Real&, const Real&, int32_t&) { return false; }
 

@@ -13,15 +13,21 @@ namespace {
 
 text_info text_state;
 
-void wait_until_key() {
+// Waits until `ready()` holds, keeping the front end going.
+template <class Ready>
+void wait_until(Ready ready) {
   FrontEnd& fe = frontend();
   for (;;) {
     fe.poll();
-    if (key_waiting()) return;
+    if (ready()) return;
     fe.waiting_for_key();
-    if (key_waiting()) return;
+    if (ready()) return;
     fe.wait(50);
   }
+}
+
+void wait_until_key() {
+  wait_until(key_waiting);
 }
 
 }  // namespace
@@ -38,6 +44,24 @@ int kbhit() {
 
 void wait_key() {
   wait_until_key();
+}
+
+bool input_waiting() {
+  frontend().poll();
+  return input_queued();
+}
+
+Input get_input() {
+  wait_input();
+  return take_input();
+}
+
+const Input& peek_input() {
+  return front_input();
+}
+
+void wait_input() {
+  wait_until(input_queued);
 }
 
 void gettextinfo(text_info* info) {

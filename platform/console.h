@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -10,6 +11,24 @@ namespace pc {
 int getch();      // blocks until a key is there; keeps the window responsive
 int kbhit();      // non-zero when a key is waiting; cheap enough to call per pixel
 void wait_key();  // blocks until a key is waiting, without spinning a core
+
+// Mouse. Clicks and wheel steps are queued with the keys in the order they came; kbhit,
+// getch and wait_key pass over them (a program that reads only keys never sees them).
+enum class MouseButton { Left, Right, WheelUp, WheelDown };
+struct MouseEvent {
+  MouseButton button;
+  int x, y;  // the screen pixel under the pointer
+};
+// A key code or a mouse event, as the program takes them in order.
+struct Input {
+  bool is_mouse = false;
+  int key = 0;  // the PC code (0 before the scan code of an extended key)
+  MouseEvent mouse{MouseButton::Left, 0, 0};
+};
+bool input_waiting();       // a key or a mouse event is waiting; as cheap as kbhit
+Input get_input();          // the oldest key or mouse event; blocks until there is one
+const Input& peek_input();  // the oldest one, left in the queue; only when input_waiting()
+void wait_input();          // blocks until a key or mouse event is waiting
 
 // Text mode state.
 constexpr int C80 = 3;
@@ -39,6 +58,10 @@ void set_close_key(int key);
 // Ends the program: runs the registered end hooks (in reverse order), lets the front end
 // finish, flushes standard output and exits with `status`.
 [[noreturn]] void end_program(int status);
+// Ends the program as end_program does, but in place of the exit the process becomes the
+// program at `path` with the arguments `args` (args[0] included). If that cannot be started,
+// one line on standard error says why and the status is 1.
+[[noreturn]] void replace_program(const std::string& path, const std::vector<std::string>& args);
 void at_end(std::function<void()> hook);
 
 // For in-process harnesses (fuzzers): called by end_program in place of exit. It must not

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/console.h"
+
 namespace pc {
 
 class FrontEnd {
@@ -39,8 +41,13 @@ void install_frontend(FrontEnd* fe);  // not owned
 
 // Shared state that front ends read.
 void queue_key(int code);  // a PC code; an extended key is queued as 0 and its scan code
-bool key_waiting();
-int take_key();  // the oldest queued code; only when key_waiting()
+// A mouse event over screen pixel (x, y).
+void queue_mouse(MouseButton button, int x, int y);
+bool key_waiting();   // mouse events queued before the oldest key are dropped
+int take_key();       // the oldest queued code; only when key_waiting()
+bool input_queued();  // a key or a mouse event
+Input take_input();   // the oldest key or mouse event; only when input_queued()
+const Input& front_input();
 const std::string& program_name();
 const std::string& status_text();
 int close_key();

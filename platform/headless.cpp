@@ -13,6 +13,7 @@ HeadlessFrontEnd::HeadlessFrontEnd(std::vector<KeyStep> keys, std::string stdin_
 
 void HeadlessFrontEnd::release(size_t step) {
   for (int code : keys_[step].codes) queue_key(code);
+  for (const MouseEvent& m : keys_[step].mouse) queue_mouse(m.button, m.x, m.y);
 }
 
 bool HeadlessFrontEnd::open_display(std::string& why) {
@@ -56,7 +57,8 @@ int HeadlessFrontEnd::stdin_char() {
 }
 
 void HeadlessFrontEnd::title_changed() {
-  statuses_.push_back(status_text());
+  // A new program name alone is no new status.
+  if (statuses_.empty() || statuses_.back() != status_text()) statuses_.push_back(status_text());
 }
 
 void HeadlessFrontEnd::ending(int status) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/frontend.h"
 
 namespace pc {
@@ -22,7 +23,8 @@ enum class When {
 struct KeyStep {
   When when = When::OnWait;
   uint64_t pixels = 0;
-  std::vector<int> codes;  // PC codes; an extended key is 0 followed by its scan code
+  std::vector<int> codes;         // PC codes; an extended key is 0 followed by its scan code
+  std::vector<MouseEvent> mouse;  // queued after the codes
 };
 
 struct Tone {

@@ -1,7 +1,11 @@
 // Process-wide state of the emulated PC that is not the screen: the keyboard buffer, the
 // program's identity in the window, the front end in force and the end of the program.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -13,7 +17,7 @@ namespace pc {
 
 namespace {
 
-std::deque<int> key_buffer;
+std::deque<Input> key_buffer;  // keys and mouse events, in the order they came
 std::string name_text, status;
 int close_code = 27;
 FrontEnd* current = nullptr;
@@ -36,15 +40,30 @@ void install_frontend(FrontEnd* fe) {
 }
 
 void queue_key(int code) {
-  key_buffer.push_back(code);
+  key_buffer.push_back({.key = code});
+}
+void queue_mouse(MouseButton button, int x, int y) {
+  key_buffer.push_back({.is_mouse = true, .mouse = {button, x, y}});
 }
 bool key_waiting() {
+  while (!key_buffer.empty() && key_buffer.front().is_mouse) key_buffer.pop_front();
   return !key_buffer.empty();
 }
 int take_key() {
-  int code = key_buffer.front();
+  const int code = key_buffer.front().key;
   key_buffer.pop_front();
   return code;
+}
+bool input_queued() {
+  return !key_buffer.empty();
+}
+Input take_input() {
+  const Input in = key_buffer.front();
+  key_buffer.pop_front();
+  return in;
+}
+const Input& front_input() {
+  return key_buffer.front();
 }
 
 const std::string& program_name() {
@@ -76,9 +95,13 @@ void at_end(std::function<void()> hook) {
   end_hooks.push_back(std::move(hook));
 }
 
-void set_exit_function(void (*exit_fn)(int)) { exit_function = exit_fn; }
+void set_exit_function(void (*exit_fn)(int)) {
+  exit_function = exit_fn;
+}
 
-void end_program(int status_code) {
+namespace {
+
+void finish(int status_code) {
   if (!ending) {
     ending = true;
     for (auto it = end_hooks.rbegin(); it != end_hooks.rend(); ++it) (*it)();
@@ -86,6 +109,23 @@ void end_program(int status_code) {
     frontend().ending(status_code);
   }
   std::fflush(stdout);
+}
+
+}  // namespace
+
+void replace_program(const std::string& path, const std::vector<std::string>& args) {
+  finish(1);
+  std::vector<char*> argv;
+  std::vector<std::string> storage = args;
+  for (std::string& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(path.c_str(), argv.data());
+  std::fprintf(stderr, "cannot start %s: %s\n", path.c_str(), std::strerror(errno));
+  end_program(1);
+}
+
+void end_program(int status_code) {
+  finish(status_code);
   if (exit_function != nullptr) {
     ending = false;
     exit_function(status_code);

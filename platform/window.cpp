@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -311,9 +312,37 @@ class WindowFrontEnd : public FrontEnd {
         }
         break;
       }
+      case SDL_MOUSEMOTION:
+        pointer_ = {e.motion.x, e.motion.y};
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        // The renderer gives the position in screen pixels (its logical size).
+        pointer_ = {e.button.x, e.button.y};
+        if (e.button.button == SDL_BUTTON_LEFT) queue_mouse_at(MouseButton::Left);
+        if (e.button.button == SDL_BUTTON_RIGHT) queue_mouse_at(MouseButton::Right);
+        break;
+      case SDL_MOUSEWHEEL: {
+        const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        for (int i = 0; i < std::abs(steps); ++i)
+          queue_mouse_at(steps > 0 ? MouseButton::WheelUp : MouseButton::WheelDown);
+        break;
+      }
       default:
         break;
     }
+  }
+
+  // A mouse event at the pointer's last position, when that lies on the screen.
+  void queue_mouse_at(MouseButton button) {
+    if (!pointer_) {
+      int wx, wy;
+      float lx, ly;
+      SDL_GetMouseState(&wx, &wy);
+      SDL_RenderWindowToLogical(renderer_, wx, wy, &lx, &ly);
+      pointer_ = {static_cast<int>(std::floor(lx)), static_cast<int>(std::floor(ly))};
+    }
+    const auto [x, y] = *pointer_;
+    if (x >= 0 && y >= 0 && x < tex_w_ && y < tex_h_) queue_mouse(button, x, y);
   }
 
   void present_if_changed() {
@@ -381,6 +410,7 @@ class WindowFrontEnd : public FrontEnd {
   int tex_w_ = 0, tex_h_ = 0;
   uint64_t last_frame_ = 0;
   bool force_present_ = false;
+  std::optional<std::pair<int, int>> pointer_;  // in screen pixels, once known
   SDL_AudioDeviceID audio_ = 0;
   SDL_AudioSpec audio_spec_{};
   std::atomic<unsigned> tone_hz_{0};

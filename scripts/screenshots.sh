@@ -2,7 +2,8 @@
 # Takes the README's screenshots: each explorer on its default view and on a zoom, and the
 # viewer showing a saved picture, each under its own Xvfb. Saves the picture area of the window
 # at the emulated screen's size (one pixel per screen pixel) as PNG files in docs/images/.
-# Uses the programs in build/ (or $BUILD_DIR); builds them when they are missing.
+# Uses the programs in build/ (or $BUILD_DIR); builds them when they are missing. With the
+# argument "exploring" only the wheel-zoom sequence is taken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -89,6 +90,35 @@ explorer_shot() {
   wait_exit "$pid" 60
   close_display
 }
+
+# Exploring with the wheel: MORVANTE's default view, then wheel steps in over the pixels
+# given, each shot once the picture is complete; the last step of each group is shot.
+# $1: max_iter; then groups "x,y,steps,title".
+wheel_sequence() {
+  local max_iter=$1 step=0 win pid x y steps title
+  shift
+  own_display
+  (cd "$work" && exec "$build/explorer/morvante" "$max_iter" >/dev/null 2>&1 </dev/null) &
+  pid=$!
+  win=$(wait_window '^MORVANTE')
+  wait_title "$win" "MORVANTE - complete" 900
+  steady_shot "$win" 320x200 "$work/shot.png"
+  save_png "$work/shot.png" 320x200 "explore-$step.png"
+  for group in "$@"; do
+    IFS=, read -r x y steps title <<<"$group"
+    for _ in $(seq "$steps"); do mouse_on "$win" 320x200 "$x" "$y" 4; done
+    wait_title "$win" "MORVANTE $title - complete" 900
+    steady_shot "$win" 320x200 "$work/shot.png"
+    step=$((step + 1))
+    save_png "$work/shot.png" 320x200 "explore-$step.png"
+  done
+  send_keys "$win" Escape
+  wait_exit "$pid" 60
+  close_display
+}
+
+wheel_sequence 2048 "161,86,2,x4" "159,99,3,x32" "209,70,3,x256"
+[ "${1:-}" = exploring ] && exit 0  # only the sequence of the README's "Exploring"
 
 deep=(2000 -0.000000000000000000004 1.000000000000000000002 1e-20 0.75e-20 320 200 0.75)
 explorer_shot explorer/morvante MORVANTE morvante.png

@@ -25,6 +25,27 @@ KeyStep after_pixels(uint64_t pixels, std::vector<int> codes) {
 KeyStep on_wait(std::vector<int> codes) {
   return {When::OnWait, 0, std::move(codes)};
 }
+KeyStep mouse_at_once(std::vector<MouseEvent> events) {
+  return {When::AtOnce, 0, {}, std::move(events)};
+}
+KeyStep mouse_after_pixels(uint64_t pixels, std::vector<MouseEvent> events) {
+  return {When::AfterPixels, pixels, {}, std::move(events)};
+}
+KeyStep mouse_on_wait(std::vector<MouseEvent> events) {
+  return {When::OnWait, 0, {}, std::move(events)};
+}
+MouseEvent left_click(int x, int y) {
+  return {MouseButton::Left, x, y};
+}
+MouseEvent right_click(int x, int y) {
+  return {MouseButton::Right, x, y};
+}
+MouseEvent wheel_up(int x, int y) {
+  return {MouseButton::WheelUp, x, y};
+}
+MouseEvent wheel_down(int x, int y) {
+  return {MouseButton::WheelDown, x, y};
+}
 
 namespace {
 
@@ -106,6 +127,7 @@ Result run(const std::function<int()>& body, const Script& script) {
             static_cast<std::streamsize>(bytes.size()));
   }
   const std::string out_path = top / "stdout";
+  const std::string err_path = top / "stderr";
   const std::string record_path = top / "record";
 
   std::fflush(stdout);
@@ -116,6 +138,9 @@ Result run(const std::function<int()>& body, const Script& script) {
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, STDOUT_FILENO);
     close(out);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, STDERR_FILENO);
+    close(err);
     const int in = open("/dev/null", O_RDONLY);
     dup2(in, STDIN_FILENO);
     close(in);
@@ -131,8 +156,13 @@ Result run(const std::function<int()>& body, const Script& script) {
   waitpid(pid, &wstatus, 0);
   if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
-  r.out.assign(reinterpret_cast<const char*>(read_file(out_path).data()),
-               read_file(out_path).size());
+  auto text_of = [](const std::string& path) {
+    const std::vector<uint8_t> bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  r.out = text_of(out_path);
+  r.err = text_of(err_path);
+  std::fputs(r.err.c_str(), stderr);  // sanitizer reports and the like stay in the test log
   read_record(record_path, r);
   for (const auto& entry : fs::directory_iterator(work))
     if (entry.is_regular_file()) r.files[entry.path().filename()] = read_file(entry.path());

@@ -15,6 +15,8 @@
 namespace pc::testing {
 
 using pc::KeyStep;
+using pc::MouseButton;
+using pc::MouseEvent;
 using pc::Tone;
 using pc::When;
 
@@ -29,12 +31,21 @@ struct Script {
 KeyStep at_once(std::vector<int> codes);
 KeyStep after_pixels(uint64_t pixels, std::vector<int> codes);
 KeyStep on_wait(std::vector<int> codes);
+// The same for mouse events.
+KeyStep mouse_at_once(std::vector<MouseEvent> events);
+KeyStep mouse_after_pixels(uint64_t pixels, std::vector<MouseEvent> events);
+KeyStep mouse_on_wait(std::vector<MouseEvent> events);
+MouseEvent left_click(int x, int y);
+MouseEvent right_click(int x, int y);
+MouseEvent wheel_up(int x, int y);
+MouseEvent wheel_down(int x, int y);
 
 struct Result {
   int status = -1;        // exit status as the shell sees it (0..255); -1 if killed
   int signal = 0;         // the signal that ended the child, if any
   bool stalled = false;   // it waited for a key after the script ran out
   std::string out;        // standard output
+  std::string err;        // standard error
   bool graphics = false;  // the screen was in a graphics mode at the end
   int mode = -1;          // the last graphics mode
   int width = 0, height = 0;

@@ -195,6 +195,37 @@ TEST(Console, ExtendedKeyArrivesAsZeroThenScanCode) {
   EXPECT_EQ(r.status, 0);
 }
 
+// Prints the inputs a program takes, in order: keys as numbers, mouse events as L/R/U/D@x,y.
+int print_inputs(int n) {
+  for (int i = 0; i < n; ++i) {
+    const pc::Input in = pc::get_input();
+    if (in.is_mouse)
+      std::printf("%c@%d,%d ", "LRUD"[static_cast<int>(in.mouse.button)], in.mouse.x, in.mouse.y);
+    else
+      std::printf("%d ", in.key);
+  }
+  return 0;
+}
+
+TEST(Console, MouseEventsComeInOrderWithTheKeys) {
+  const Script script{
+      .keys = {
+          pc::testing::mouse_at_once({pc::testing::left_click(3, 4)}), at_once({'a'}),
+          pc::testing::mouse_on_wait({pc::testing::wheel_up(5, 6), pc::testing::right_click(7, 8)}),
+          on_wait({0, 72}), pc::testing::mouse_on_wait({pc::testing::wheel_down(1, 2)})}};
+  auto inputs = pc::testing::run([] { return print_inputs(7); }, script);
+  EXPECT_EQ(inputs.out, "L@3,4 97 U@5,6 R@7,8 0 72 D@1,2 ");
+  // A program reading keys only never sees the mouse.
+  auto keys = pc::testing::run(
+      [] {
+        std::printf("%d ", pc::kbhit());
+        for (int i = 0; i < 3; ++i) std::printf("%d ", pc::getch());
+        return 0;
+      },
+      script);
+  EXPECT_EQ(keys.out, "1 97 0 72 ");
+}
+
 TEST(Console, WaitingAfterTheScriptEndsIsReportedAsStall) {
   auto r = pc::testing::run([] { return pc::getch(); });
   EXPECT_TRUE(r.stalled);

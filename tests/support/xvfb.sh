@@ -95,6 +95,20 @@ window_shot() {
   return $status
 }
 
+# Moves the pointer over pixel ($3, $4) of the emulated screen in window $1 (screen $2, WxH;
+# shown scaled by a whole number, centred) and presses mouse button $5 (1 left, 3 right,
+# 4 wheel up, 5 wheel down).
+mouse_on() {
+  local win=$1 width=${2%x*} height=${2#*x} px=$3 py=$4 WIDTH HEIGHT X Y SCREEN WINDOW scale
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  scale=$((WIDTH / width))
+  ((HEIGHT / height < scale)) && scale=$((HEIGHT / height))
+  timeout 5 xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool mousemove --window "$win" $(((WIDTH - width * scale) / 2 + px * scale + scale / 2)) \
+    $(((HEIGHT - height * scale) / 2 + py * scale + scale / 2))
+  xdotool click "$5"
+}
+
 # Sends keys to window $1: focuses it, then types the xdotool key names that follow through
 # the XTEST extension. Not naming the window lets xdotool send every release even when a key
 # ends the program and its window goes away; a release left out would leave the key held down

@@ -1,0 +1,63 @@
+// The view of the complex plane that an explorer draws, as a value: its centre and half sizes
+// in the explorer's number type, and the arithmetic of exploring it with the mouse.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+namespace explorer {
+
+// `TWO` is the program's constant 2, carried along because the mappings use it in their
+// grouping.
+template <class Real>
+struct View {
+  Real centerR, centerI, deltaR, deltaI, TWO;
+
+  bool operator==(const View& o) const {
+    return centerR == o.centerR && centerI == o.centerI && deltaR == o.deltaR && deltaI == o.deltaI;
+  }
+};
+
+template <class Real>
+struct Point {
+  Real r, i;
+};
+
+// The point that the variant's scan computes for screen pixel (x, y) of a maxx x maxy
+// picture: the point that Enter reports with the crossing of the crosshair on that pixel.
+template <class V>
+Point<typename V::Real> point_of_pixel(const View<typename V::Real>& v, int x, int y, int16_t maxx,
+                                       int16_t maxy) {
+  const int iy = static_cast<int16_t>(maxy - y - 1);  // the scan row drawn on screen row y
+  return {V::real_of_column(x, maxx, v), V::imag_of_row(iy, maxy, v)};
+}
+
+// The view centred on the point of pixel (x, y), its half sizes halved `steps` times (or
+// doubled -steps times); both exact.
+template <class V>
+View<typename V::Real> zoomed(const View<typename V::Real>& v, int x, int y, int16_t maxx,
+                              int16_t maxy, int steps) {
+  const Point<typename V::Real> c = point_of_pixel<V>(v, x, y, maxx, maxy);
+  View<typename V::Real> z{c.r, c.i, v.deltaR, v.deltaI, v.TWO};
+  for (int s = steps; s > 0; --s) {
+    z.deltaR = z.deltaR / 2;
+    z.deltaI = z.deltaI / 2;
+  }
+  for (int s = steps; s < 0; ++s) {
+    z.deltaR = z.deltaR * 2;
+    z.deltaI = z.deltaI * 2;
+  }
+  return z;
+}
+
+// False when a half size has left the number type's range (doubled past its largest value).
+template <class Real>
+bool finite_view(const View<Real>& v) {
+  if constexpr (std::is_floating_point_v<Real>)
+    return std::isfinite(v.deltaR) && std::isfinite(v.deltaI);
+  else
+    return true;
+}
+
+}  // namespace explorer
