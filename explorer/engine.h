@@ -83,6 +83,7 @@ class Explorer {
     pc::text_info ti;
     pc::gettextinfo(&ti);
     currentmode = ti.currmode;
+    pc::set_close_handler(close_button);
     pc::installuserdriver("Svga256", DETECTVGA256);
     int gdriver = 0, gmode = 0;
     pc::initgraph(&gdriver, &gmode, "");
@@ -151,7 +152,9 @@ class Explorer {
       const int y = maxy - iy - 1;
       const Real cI = V::imag_of_row(iy, maxy, view());
       int32_t last_i = 0;
+      drawing_iy = iy;
       for (int ix = 0; ix < maxx; ++ix, ++index) {
+        drawing_ix = ix;
         if (index == next_percent_at) {
           percent = static_cast<int>(index * 100 / total);
           pc::set_status(std::to_string(percent) + "% drawn");
@@ -180,6 +183,7 @@ class Explorer {
         ahead->advance(index + 1);
       }
     }
+    drawing_ix = -1;
     lookahead = nullptr;
     ahead->stop();
   }
@@ -357,6 +361,14 @@ class Explorer {
     }
   }
 
+  // The window's close button: the exit report that Escape gives at this moment, with the
+  // point of the pixel under way while drawing, the last periodic point after.
+  [[noreturn]] static void close_button() {
+    if (drawing_ix >= 0)
+      bye(V::real_of_column(drawing_ix, maxx, view()), V::imag_of_row(drawing_iy, maxy, view()));
+    bye(Pr, Pi);
+  }
+
   [[noreturn]] static void bye(const Real& x, const Real& y) {
     pc::closegraph();
     pc::textmode(currentmode);
@@ -384,6 +396,7 @@ class Explorer {
   static inline int32_t max_iter = 16384;
   static inline Real Pr, Pi;
   static inline LookAhead* lookahead = nullptr;
+  static inline int drawing_ix = -1, drawing_iy = 0;  // the pixel under way; -1 when not drawing
 };
 
 }  // namespace explorer

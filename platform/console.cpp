@@ -12,13 +12,25 @@ namespace pc {
 namespace {
 
 text_info text_state;
+std::function<void()> close_handler;
+bool closing = false;
+
+// Called after every call into the front end that may have seen the close button.
+void answer_close() {
+  if (!close_requested() || closing) return;
+  closing = true;
+  if (close_handler) close_handler();
+  end_program(0);
+}
 
 void wait_until_key() {
   FrontEnd& fe = frontend();
   for (;;) {
     fe.poll();
+    answer_close();
     if (key_waiting()) return;
     fe.waiting_for_key();
+    answer_close();
     if (key_waiting()) return;
     fe.wait(50);
   }
@@ -33,6 +45,7 @@ int getch() {
 
 int kbhit() {
   frontend().poll();
+  answer_close();
   return key_waiting() ? 1 : 0;
 }
 
@@ -61,7 +74,9 @@ void clrscr() {
 
 int read_stdin_char() {
   std::fflush(stdout);
-  return frontend().stdin_char();
+  const int c = frontend().stdin_char();
+  answer_close();
+  return c;
 }
 
 void sound(unsigned freq_hz) {
@@ -72,9 +87,14 @@ void nosound() {
 }
 void delay(unsigned duration_ms) {
   frontend().sleep_ms(duration_ms);
+  answer_close();
 }
 void sleep(unsigned duration_s) {
-  frontend().sleep_ms(duration_s * 1000u);
+  delay(duration_s * 1000u);
+}
+
+void set_close_handler(std::function<void()> handler) {
+  close_handler = std::move(handler);
 }
 
 }  // namespace pc

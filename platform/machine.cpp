@@ -15,7 +15,7 @@ namespace {
 
 std::deque<int> key_buffer;
 std::string name_text, status;
-int close_code = 27;
+bool close_pending = false;
 FrontEnd* current = nullptr;
 std::vector<std::function<void()>> end_hooks;
 bool ending = false;
@@ -53,8 +53,11 @@ const std::string& program_name() {
 const std::string& status_text() {
   return status;
 }
-int close_key() {
-  return close_code;
+void request_close() {
+  close_pending = true;
+}
+bool close_requested() {
+  return close_pending;
 }
 
 void set_program_name(const std::string& name) {
@@ -68,15 +71,13 @@ void set_status(const std::string& text) {
   frontend().title_changed();
 }
 
-void set_close_key(int key) {
-  close_code = key;
-}
-
 void at_end(std::function<void()> hook) {
   end_hooks.push_back(std::move(hook));
 }
 
-void set_exit_function(void (*exit_fn)(int)) { exit_function = exit_fn; }
+void set_exit_function(void (*exit_fn)(int)) {
+  exit_function = exit_fn;
+}
 
 void end_program(int status_code) {
   if (!ending) {

@@ -14,6 +14,7 @@
 
 namespace pc::testing {
 
+using pc::kCloseButton;
 using pc::KeyStep;
 using pc::Tone;
 using pc::When;
@@ -29,6 +30,7 @@ struct Script {
 KeyStep at_once(std::vector<int> codes);
 KeyStep after_pixels(uint64_t pixels, std::vector<int> codes);
 KeyStep on_wait(std::vector<int> codes);
+KeyStep at_time(uint64_t ms, std::vector<int> codes);  // on the virtual clock
 
 struct Result {
   int status = -1;        // exit status as the shell sees it (0..255); -1 if killed
@@ -42,6 +44,7 @@ struct Result {
   std::array<Rgb6, 256> palette{};
   std::vector<Tone> tones;
   std::vector<std::string> statuses;                  // every status the program set, in order
+  uint64_t clock_ms = 0;                              // the virtual clock at the end
   std::map<std::string, std::vector<uint8_t>> files;  // the working directory at the end
   uint64_t plotted = 0;
 
