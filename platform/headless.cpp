@@ -68,6 +68,10 @@ void HeadlessFrontEnd::sleep_ms(unsigned duration_ms) {
 }
 
 int HeadlessFrontEnd::stdin_char() {
+  // Reading standard input is waiting too: the next step that waits arrives (a close button).
+  poll();
+  if (next_ < keys_.size() && keys_[next_].when == When::OnWait) release(next_++);
+  if (close_requested()) return '\n';
   if (stdin_pos_ >= stdin_.size()) return '\n';
   return static_cast<unsigned char>(stdin_[stdin_pos_++]);
 }

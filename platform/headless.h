@@ -16,7 +16,7 @@ namespace pc {
 enum class When {
   AtOnce,       // queued before the program starts
   AfterPixels,  // once `pixels` pixel writes have been made
-  OnWait,       // when the program next waits for a key and none is queued
+  OnWait,       // when the program next waits for a key and none is queued, or reads stdin
   AtTime,       // once the virtual clock reaches `ms` (also in the middle of a pause)
 };
 
