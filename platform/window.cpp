@@ -25,9 +25,16 @@ namespace pc {
 namespace {
 
 constexpr uint64_t kFrameMs = 16;  // present at most about 60 times a second
+constexpr int kNapMs = 10;         // the longest wait between two looks at the events
 constexpr const char* kNoDisplay = "no display found; is DISPLAY or WAYLAND_DISPLAY set?";
 // Pauses between the attempts to open the window: about a second in all.
 constexpr unsigned kRetryDelaysMs[] = {50, 100, 150, 250, 400};
+
+// An environment variable's value; an empty one counts as unset.
+const char* set_env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
 
 uint64_t coarse_now_ms() {
   timespec ts;
@@ -135,9 +142,9 @@ class WindowFrontEnd : public FrontEnd {
 
   bool open_display(std::string& why) override {
     if (window_ != nullptr) return true;
-    const char* named = std::getenv("SDL_VIDEODRIVER");
-    const char* x_display = std::getenv("DISPLAY");
-    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    const char* named = set_env("SDL_VIDEODRIVER");
+    const char* x_display = set_env("DISPLAY");
+    const char* wayland_display = set_env("WAYLAND_DISPLAY");
     if (named == nullptr && x_display == nullptr && wayland_display == nullptr) {
       why = kNoDisplay;
       return false;
@@ -199,10 +206,16 @@ class WindowFrontEnd : public FrontEnd {
       SDL_Delay(static_cast<Uint32>(timeout_ms));
       return;
     }
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeout_ms)) handle(e);
+    // Short naps between looks at the events, not SDL_WaitEventTimeout: that one wakes itself
+    // through a second X connection, and a wake-up sent just before the program ends can reach
+    // the server after the window is gone and come back as an X error on standard error.
     pump();
     present_if_changed();
+    if (!key_waiting() && !close_requested()) {
+      SDL_Delay(static_cast<Uint32>(std::min(timeout_ms, kNapMs)));
+      pump();
+      present_if_changed();
+    }
   }
 
   void tone(unsigned freq_hz) override { tone_hz_.store(freq_hz); }
@@ -214,7 +227,7 @@ class WindowFrontEnd : public FrontEnd {
     for (uint64_t now = SDL_GetTicks64(); now < end && !close_requested(); now = SDL_GetTicks64()) {
       const uint64_t left = end - now;
       if (window_ != nullptr) {
-        wait(static_cast<int>(std::min<uint64_t>(left, 10)));
+        wait(static_cast<int>(std::min<uint64_t>(left, kNapMs)));
       } else {
         SDL_Delay(static_cast<Uint32>(left));
       }
@@ -271,9 +284,12 @@ class WindowFrontEnd : public FrontEnd {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320,
                                200, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    // A 256-colour screen needs no graphics card: SDL's own renderer draws it into the window
+    // without loading a GL stack, with its threads and shader cache, in every program.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (window_ != nullptr) {
-      renderer_ = SDL_CreateRenderer(window_, -1, 0);
-      if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     }
     if (renderer_ == nullptr) {
       why = SDL_GetError();
