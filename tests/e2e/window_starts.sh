@@ -9,7 +9,7 @@
 zelv=$1 morvante=$2 wm_close=$3
 starts=${4:-40} at_once=${5:-8} busy=${6:-0}
 
-"$PY" -c 'from PIL import Image; i = Image.new("P", (16, 10), 5); i.putpalette(list(range(256)) * 3); i.save("PIC.GIF", optimize=False)'
+"$PY" -c 'from PIL import Image; i = Image.new("P", (16, 10), 5); i.putpalette(list(range(256)) * 3); i.save("PIC.GIF", optimize=False, interlace=False)'
 
 busy_pids=()
 for ((b = 0; b < busy; b++)); do
