@@ -31,14 +31,25 @@ one_start() {
   else
     "$morvante" 16 -0.75 0 1.5 1.125 16 10 >"out.$n" 2>"err.$n" &
     local pid=$!
-    win=$(timeout 30 xdotool search --sync --pid "$pid" 2>/dev/null | head -n1) || true
-    if [ -n "$win" ]; then
-      # Until the program has read its window's events the message may be missed; repeat it.
-      while kill -0 "$pid" 2>/dev/null; do
-        "$wm_close" "$win" 2>/dev/null || true
-        sleep 0.2
-      done
+    # A search fails now and then when another program's window goes away under it; it is
+    # repeated for up to a minute.
+    local deadline=$((SECONDS + 60))
+    win=
+    while [ -z "$win" ] && kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
+      win=$(xdotool search --pid "$pid" 2>/dev/null | head -n1) || true
+      [ -n "$win" ] || sleep 0.2
+    done
+    if [ -z "$win" ] && kill -0 "$pid" 2>/dev/null; then
+      kill -KILL "$pid"
+      wait "$pid" || true
+      echo "morvante: no window within a minute" >"result.$n"
+      return
     fi
+    # Until the program has read its window's events the message may be missed; repeat it.
+    while kill -0 "$pid" 2>/dev/null; do
+      "$wm_close" "$win" 2>/dev/null || true
+      sleep 0.2
+    done
     wait "$pid" || status=$?
     [ "$status" -eq 1 ] || { echo "morvante: status $status" >"result.$n"; return; }
     grep -q '^Cursor or Last point evaluated:$' "out.$n" ||
