@@ -282,11 +282,11 @@ class WindowFrontEnd : public FrontEnd {
       return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320,
-                               200, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     // A 256-colour screen needs no graphics card: SDL's own renderer draws it into the window
     // without loading a GL stack, with its threads and shader cache, in every program.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320,
+                               200, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ != nullptr) {
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
       if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
