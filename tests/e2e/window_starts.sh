@@ -58,7 +58,7 @@ one_start() {
   if grep -q 'Graphics error' "out.$n"; then
     grep 'Graphics error' "out.$n" >"result.$n"
   elif [ -s "err.$n" ]; then
-    echo "standard error: $(head -n3 "err.$n")" >"result.$n"
+    echo "standard error: $(head -n2 "err.$n")" >"result.$n"
   else
     echo ok >"result.$n"
   fi
@@ -74,10 +74,10 @@ done
 while (($(running) > 0)); do sleep 0.1; done
 stop_busy
 
-failed=$(cat result.* | grep -cvx ok || true)
-echo "$starts starts, $at_once at a time, $busy busy processes: $failed failed"
-if ((failed)); then
-  cat result.* | grep -vx ok | sort | uniq -c
+failures=$(grep -Lx ok result.* || true)
+echo "$starts starts, $at_once at a time, $busy busy processes: $(wc -w <<<"$failures") failed"
+if [ -n "$failures" ]; then
+  for f in $failures; do tr '\n' ' ' <"$f"; echo; done | sort | uniq -c
   exit 1
 fi
 echo "window starts: passed"
