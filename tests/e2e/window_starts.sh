@@ -5,6 +5,7 @@
 # picture and is ended by the close button with its exit report.
 #   window_starts.sh ZELV MORVANTE WM_CLOSE [STARTS [AT_ONCE [BUSY]]]
 # STARTS (40) starts, AT_ONCE (8) at a time, while BUSY (0) processes keep cores busy.
+# With KEEP=DIR the working folder (every start's output and result) is copied to DIR.
 . "$(dirname "$0")/common.sh"
 zelv=$1 morvante=$2 wm_close=$3
 starts=${4:-40} at_once=${5:-8} busy=${6:-0}
