@@ -6,8 +6,8 @@
 #   window_starts.sh ZELV MORVANTE WM_CLOSE [STARTS [AT_ONCE [BUSY]]]
 # STARTS (40) starts, AT_ONCE (8) at a time, while BUSY (0) processes keep cores busy.
 # With KEEP=DIR the working folder (every start's output and result) is copied to DIR.
+zelv=$(realpath "$1") morvante=$(realpath "$2") wm_close=$(realpath "$3")
 . "$(dirname "$0")/common.sh"
-zelv=$1 morvante=$2 wm_close=$3
 starts=${4:-40} at_once=${5:-8} busy=${6:-0}
 
 "$PY" -c 'from PIL import Image; i = Image.new("P", (16, 10), 5); i.putpalette(list(range(256)) * 3); i.save("PIC.GIF", optimize=False, interlace=False)'
