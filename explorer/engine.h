@@ -92,6 +92,7 @@ class Explorer {
     pc::text_info ti;
     pc::gettextinfo(&ti);
     currentmode = ti.currmode;
+    pc::set_close_handler(close_button);
     pc::installuserdriver("Svga256", DETECTVGA256);
     int gdriver = 0, gmode = 0;
     pc::initgraph(&gdriver, &gmode, "");
@@ -166,6 +167,7 @@ class Explorer {
         classify_chunk);
     lookahead = ahead.get();
     scan(*ahead, total);
+    drawing_ix = -1;
     lookahead = nullptr;
     ahead->stop();
   }
@@ -179,7 +181,9 @@ class Explorer {
       const int y = maxy - iy - 1;
       const Real cI = V::imag_of_row(iy, maxy, view());
       int32_t last_i = 0;
+      drawing_iy = iy;
       for (int ix = 0; ix < maxx; ++ix, ++index) {
+        drawing_ix = ix;
         if (index == next_percent_at) {
           percent = static_cast<int>(index * 100 / total);
           pc::set_status(std::to_string(percent) + "% drawn");
@@ -500,6 +504,14 @@ class Explorer {
                          std::to_string(maxx), std::to_string(maxy), shortest_text(scales)});
   }
 
+  // The window's close button: the exit report that Escape gives at this moment, with the
+  // point of the pixel under way while drawing, the last periodic point after.
+  [[noreturn]] static void close_button() {
+    if (drawing_ix >= 0)
+      bye(V::real_of_column(drawing_ix, maxx, view()), V::imag_of_row(drawing_iy, maxy, view()));
+    bye(Pr, Pi);
+  }
+
   [[noreturn]] static void bye(const Real& x, const Real& y) {
     report(x, y, current == command_line_view ? std::string() : this_view_again());
     pc::end_program(1);
@@ -549,6 +561,7 @@ class Explorer {
   static inline int32_t max_iter = 16384;
   static inline Real Pr, Pi;
   static inline LookAhead* lookahead = nullptr;
+  static inline int drawing_ix = -1, drawing_iy = 0;  // the pixel under way; -1 when not drawing
 };
 
 }  // namespace explorer

@@ -4,6 +4,5 @@
 
 int main(int argc, char** argv) {
   pc::use_window_frontend("PELSKARO");
-  pc::set_close_key(27);
   return pelskaro_run(argc, argv);
 }

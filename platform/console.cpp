@@ -12,6 +12,16 @@ namespace pc {
 namespace {
 
 text_info text_state;
+std::function<void()> close_handler;
+bool closing = false;
+
+// Called after every call into the front end that may have seen the close button.
+void answer_close() {
+  if (!close_requested() || closing) return;
+  closing = true;
+  if (close_handler) close_handler();
+  end_program(0);
+}
 
 // Waits until `ready()` holds, keeping the front end going.
 template <class Ready>
@@ -19,8 +29,10 @@ void wait_until(Ready ready) {
   FrontEnd& fe = frontend();
   for (;;) {
     fe.poll();
+    answer_close();
     if (ready()) return;
     fe.waiting_for_key();
+    answer_close();
     if (ready()) return;
     fe.wait(50);
   }
@@ -39,6 +51,7 @@ int getch() {
 
 int kbhit() {
   frontend().poll();
+  answer_close();
   return key_waiting() ? 1 : 0;
 }
 
@@ -48,6 +61,7 @@ void wait_key() {
 
 bool input_waiting() {
   frontend().poll();
+  answer_close();
   return input_queued();
 }
 
@@ -85,7 +99,9 @@ void clrscr() {
 
 int read_stdin_char() {
   std::fflush(stdout);
-  return frontend().stdin_char();
+  const int c = frontend().stdin_char();
+  answer_close();
+  return c;
 }
 
 void sound(unsigned freq_hz) {
@@ -96,9 +112,14 @@ void nosound() {
 }
 void delay(unsigned duration_ms) {
   frontend().sleep_ms(duration_ms);
+  answer_close();
 }
 void sleep(unsigned duration_s) {
-  frontend().sleep_ms(duration_s * 1000u);
+  delay(duration_s * 1000u);
+}
+
+void set_close_handler(std::function<void()> handler) {
+  close_handler = std::move(handler);
 }
 
 }  // namespace pc

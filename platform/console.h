@@ -49,11 +49,16 @@ void nosound();
 void delay(unsigned duration_ms);
 void sleep(unsigned duration_s);
 
-// The program's identity in the window: its name, a status shown after it
-// ("MORVANTE - 42% drawn"), and the key the close button stands for (27 or 13).
+// The program's identity in the window: its name and a status shown after it
+// ("MORVANTE - 42% drawn").
 void set_program_name(const std::string& name);
 void set_status(const std::string& status);
-void set_close_key(int key);
+
+// What the window's close button does. It ends the program at once, whatever the program is
+// doing: the next polling or waiting call (kbhit, getch, wait_key, delay, sleep,
+// read_stdin_char) calls `handler`, which must end the program. Without a handler the program
+// ends with status 0.
+void set_close_handler(std::function<void()> handler);
 
 // Ends the program: runs the registered end hooks (in reverse order), lets the front end
 // finish, flushes standard output and exits with `status`.

@@ -16,7 +16,6 @@ int detect_320x200() {
 
 int main() {
   pc::use_window_frontend("DEMO");
-  pc::set_close_key(27);
   pc::installuserdriver("Svga256", detect_320x200);
   int gdriver = 0, gmode = 0;
   pc::initgraph(&gdriver, &gmode, "");

@@ -28,8 +28,10 @@ class FrontEnd {
 
   virtual void tone(unsigned freq_hz) = 0;  // 0 switches it off
   virtual uint64_t now_ms() = 0;
-  virtual void sleep_ms(unsigned duration_ms) = 0;  // keeps polling meanwhile
-  // One character of standard input; Enter or the close button from the window count as '\n'.
+  // Keeps polling meanwhile; returns early when the close button is pressed.
+  virtual void sleep_ms(unsigned duration_ms) = 0;
+  // One character of standard input; Enter from the window counts as '\n'. Returns at once
+  // when the close button has been pressed (the console then ends the program).
   virtual int stdin_char() = 0;
   virtual void title_changed() {}
   virtual void ending(int /*status*/) {}
@@ -50,6 +52,9 @@ Input take_input();   // the oldest key or mouse event; only when input_queued()
 const Input& front_input();
 const std::string& program_name();
 const std::string& status_text();
-int close_key();
+// The user pressed the window's close button. The program is told at its next polling or
+// waiting call (see set_close_handler).
+void request_close();
+bool close_requested();
 
 }  // namespace pc

@@ -1,5 +1,7 @@
 #include "platform/headless.h"
 
+#include <algorithm>
+
 #include "platform/console.h"
 #include "platform/screen.h"
 
@@ -12,8 +14,18 @@ HeadlessFrontEnd::HeadlessFrontEnd(std::vector<KeyStep> keys, std::string stdin_
 }
 
 void HeadlessFrontEnd::release(size_t step) {
-  for (int code : keys_[step].codes) queue_key(code);
+  for (int code : keys_[step].codes) {
+    if (code == kCloseButton)
+      request_close();
+    else
+      queue_key(code);
+  }
   for (const MouseEvent& m : keys_[step].mouse) queue_mouse(m.button, m.x, m.y);
+}
+
+bool HeadlessFrontEnd::due(const KeyStep& step) const {
+  return (step.when == When::AfterPixels && screen().plotted() >= step.pixels) ||
+         (step.when == When::AtTime && now_ms_ >= step.ms);
 }
 
 bool HeadlessFrontEnd::open_display(std::string& why) {
@@ -22,18 +34,16 @@ bool HeadlessFrontEnd::open_display(std::string& why) {
 }
 
 void HeadlessFrontEnd::poll() {
-  while (next_ < keys_.size() && keys_[next_].when == When::AfterPixels &&
-         screen().plotted() >= keys_[next_].pixels)
-    release(next_++);
+  while (next_ < keys_.size() && due(keys_[next_])) release(next_++);
 }
 
 void HeadlessFrontEnd::wait(int /*timeout_ms*/) {}
 
 void HeadlessFrontEnd::waiting_for_key() {
   poll();
-  if (key_waiting()) return;
+  if (input_queued()) return;
   if (next_ < keys_.size()) {
-    // An AfterPixels step whose count can no longer be reached is released too.
+    // A step whose pixel count or time can no longer be reached is released too.
     release(next_++);
     return;
   }
@@ -48,10 +58,21 @@ void HeadlessFrontEnd::tone(unsigned freq_hz) {
 }
 
 void HeadlessFrontEnd::sleep_ms(unsigned duration_ms) {
-  now_ms_ += duration_ms;
+  const uint64_t end = now_ms_ + duration_ms;
+  // Steps timed within the pause arrive at their time; the close button ends the pause.
+  while (next_ < keys_.size() && keys_[next_].when == When::AtTime && keys_[next_].ms < end) {
+    now_ms_ = std::max(now_ms_, keys_[next_].ms);
+    poll();
+    if (close_requested()) return;
+  }
+  now_ms_ = end;
 }
 
 int HeadlessFrontEnd::stdin_char() {
+  // Reading standard input is waiting too: the next step that waits arrives (a close button).
+  poll();
+  if (next_ < keys_.size() && keys_[next_].when == When::OnWait) release(next_++);
+  if (close_requested()) return '\n';
   if (stdin_pos_ >= stdin_.size()) return '\n';
   return static_cast<unsigned char>(stdin_[stdin_pos_++]);
 }

@@ -17,14 +17,20 @@ namespace pc {
 enum class When {
   AtOnce,       // queued before the program starts
   AfterPixels,  // once `pixels` pixel writes have been made
-  OnWait,       // when the program next waits for a key and none is queued
+  OnWait,       // when the program next waits for a key and none is queued, or reads stdin
+  AtTime,       // once the virtual clock reaches `ms` (also in the middle of a pause)
 };
+
+// A step's code that stands for the window's close button.
+constexpr int kCloseButton = -1;
 
 struct KeyStep {
   When when = When::OnWait;
   uint64_t pixels = 0;
-  std::vector<int> codes;         // PC codes; an extended key is 0 followed by its scan code
+  std::vector<int> codes;         // PC codes (an extended key is 0 followed by its scan code), or
+                                  // kCloseButton
   std::vector<MouseEvent> mouse;  // queued after the codes
+  uint64_t ms = 0;                // for When::AtTime
 };
 
 struct Tone {
@@ -53,12 +59,14 @@ class HeadlessFrontEnd : public FrontEnd {
 
   const std::vector<Tone>& tones() const { return tones_; }
   const std::vector<std::string>& statuses() const { return statuses_; }
+  uint64_t clock_ms() const { return now_ms_; }
   bool stalled() const { return stalled_; }
   // Called by ending(); the runner uses it to write down what the program did.
   std::function<void(int status)> on_end;
 
  private:
   void release(size_t step);
+  bool due(const KeyStep& step) const;
 
   std::vector<KeyStep> keys_;
   size_t next_ = 0;

@@ -41,7 +41,21 @@ constexpr KeyCodes kTable[] = {
 };
 // clang-format on
 
+// The letter keys in scan-code order: each row's first key and its letters.
+struct LetterRow {
+  int first_scan;
+  const char* letters;
+};
+constexpr LetterRow kLetterRows[] = {{16, "qwertyuiop"}, {30, "asdfghjkl"}, {44, "zxcvbnm"}};
+
 }  // namespace
+
+std::vector<int> alt_letter_codes(char letter) {
+  for (const LetterRow& row : kLetterRows)
+    for (int i = 0; row.letters[i] != '\0'; ++i)
+      if (row.letters[i] == letter) return {0, row.first_scan + i};
+  return {};
+}
 
 std::vector<int> pc_codes(Key key, KeyMods mods) {
   for (const KeyCodes& k : kTable) {

@@ -43,6 +43,10 @@ struct KeyMods {
 // Empty when the key has no PC code.
 std::vector<int> pc_codes(Key key, KeyMods mods);
 
+// Alt with a letter key 'a'..'z', as the PC keyboard gives it: 0, then the scan code of the
+// letter's key (Alt+G is 0, 34). Empty for anything else.
+std::vector<int> alt_letter_codes(char letter);
+
 // Scan codes of the extended keys the programs act on.
 enum Scan {
   kScanHome = 71,

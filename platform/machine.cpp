@@ -19,7 +19,7 @@ namespace {
 
 std::deque<Input> key_buffer;  // keys and mouse events, in the order they came
 std::string name_text, status;
-int close_code = 27;
+bool close_pending = false;
 FrontEnd* current = nullptr;
 std::vector<std::function<void()>> end_hooks;
 bool ending = false;
@@ -72,8 +72,11 @@ const std::string& program_name() {
 const std::string& status_text() {
   return status;
 }
-int close_key() {
-  return close_code;
+void request_close() {
+  close_pending = true;
+}
+bool close_requested() {
+  return close_pending;
 }
 
 void set_program_name(const std::string& name) {
@@ -85,10 +88,6 @@ void set_status(const std::string& text) {
   if (text == status) return;
   status = text;
   frontend().title_changed();
-}
-
-void set_close_key(int key) {
-  close_code = key;
 }
 
 void at_end(std::function<void()> hook) {

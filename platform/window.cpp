@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/frontend.h"
@@ -24,7 +26,16 @@ namespace pc {
 namespace {
 
 constexpr uint64_t kFrameMs = 16;  // present at most about 60 times a second
+constexpr int kNapMs = 10;         // the longest wait between two looks at the events
 constexpr const char* kNoDisplay = "no display found; is DISPLAY or WAYLAND_DISPLAY set?";
+// Pauses between the attempts to open the window: about a second in all.
+constexpr unsigned kRetryDelaysMs[] = {50, 100, 150, 250, 400};
+
+// An environment variable's value; an empty one counts as unset.
+const char* set_env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
 
 uint64_t coarse_now_ms() {
   timespec ts;
@@ -132,45 +143,31 @@ class WindowFrontEnd : public FrontEnd {
 
   bool open_display(std::string& why) override {
     if (window_ != nullptr) return true;
-    const bool driver_named = std::getenv("SDL_VIDEODRIVER") != nullptr;
-    if (!driver_named && std::getenv("DISPLAY") == nullptr &&
-        std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    const char* named = set_env("SDL_VIDEODRIVER");
+    const char* x_display = set_env("DISPLAY");
+    const char* wayland_display = set_env("WAYLAND_DISPLAY");
+    if (named == nullptr && x_display == nullptr && wayland_display == nullptr) {
       why = kNoDisplay;
       return false;
     }
     // Ctrl+C and kill end the program as usual; SDL would turn them into a close request.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      why = SDL_GetError();
-      if (why.empty()) why = "no display";
-      return false;
+    // An X display is opened with the X11 driver alone: when it fails, SDL would otherwise try
+    // the other drivers, which print their own complaints and show nothing.
+    const std::string driver = named != nullptr ? named : x_display != nullptr ? "x11" : "";
+    if (named == nullptr && x_display != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // A busy X server now and then refuses a start that works a moment later.
+    for (size_t attempt = 0;; ++attempt) {
+      if (try_open(named != nullptr, why)) return true;
+      if (why == kNoDisplay) return false;
+      if (attempt == std::size(kRetryDelaysMs)) break;
+      SDL_Delay(kRetryDelaysMs[attempt]);
     }
-    // Without a display SDL falls back to drivers that show nothing; a user would see no
-    // window and no message. Those count as no display unless asked for by name.
-    const std::string driver = SDL_GetCurrentVideoDriver();
-    if ((driver == "offscreen" || driver == "dummy") && !driver_named) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      why = kNoDisplay;
-      return false;
-    }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320,
-                               200, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (window_ == nullptr) {
-      why = SDL_GetError();
-      return false;
-    }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) {
-      why = SDL_GetError();
-      SDL_DestroyWindow(window_);
-      window_ = nullptr;
-      return false;
-    }
-    SDL_StartTextInput();
-    open_audio();
-    return true;
+    if (driver == "x11" && x_display != nullptr)
+      why += std::string(" on display ") + x_display;
+    else if (wayland_display != nullptr)
+      why += std::string(" on Wayland display ") + wayland_display;
+    return false;
   }
 
   void mode_changed() override {
@@ -187,10 +184,10 @@ class WindowFrontEnd : public FrontEnd {
       tex_w_ = s.width();
       tex_h_ = s.height();
       SDL_RenderSetLogicalSize(renderer_, tex_w_, tex_h_);
-      SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
       const int scale = fitting_scale();
       SDL_SetWindowSize(window_, tex_w_ * scale, tex_h_ * scale);
       SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      update_scaling();
     }
     SDL_ShowWindow(window_);
     present();
@@ -210,10 +207,16 @@ class WindowFrontEnd : public FrontEnd {
       SDL_Delay(static_cast<Uint32>(timeout_ms));
       return;
     }
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeout_ms)) handle(e);
+    // Short naps between looks at the events, not SDL_WaitEventTimeout: that one wakes itself
+    // through a second X connection, and a wake-up sent just before the program ends can reach
+    // the server after the window is gone and come back as an X error on standard error.
     pump();
     present_if_changed();
+    if (!input_queued() && !close_requested()) {
+      SDL_Delay(static_cast<Uint32>(std::min(timeout_ms, kNapMs)));
+      pump();
+      present_if_changed();
+    }
   }
 
   void tone(unsigned freq_hz) override { tone_hz_.store(freq_hz); }
@@ -222,10 +225,10 @@ class WindowFrontEnd : public FrontEnd {
 
   void sleep_ms(unsigned duration_ms) override {
     const uint64_t end = SDL_GetTicks64() + duration_ms;
-    for (uint64_t now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
+    for (uint64_t now = SDL_GetTicks64(); now < end && !close_requested(); now = SDL_GetTicks64()) {
       const uint64_t left = end - now;
       if (window_ != nullptr) {
-        wait(static_cast<int>(std::min<uint64_t>(left, 10)));
+        wait(static_cast<int>(std::min<uint64_t>(left, kNapMs)));
       } else {
         SDL_Delay(static_cast<Uint32>(left));
       }
@@ -237,6 +240,7 @@ class WindowFrontEnd : public FrontEnd {
       if (window_ != nullptr) {
         pump();
         present_if_changed();
+        if (close_requested()) return '\n';
         while (key_waiting()) {
           if (take_key() == 13) return '\n';
         }
@@ -262,9 +266,56 @@ class WindowFrontEnd : public FrontEnd {
   }
 
  private:
+  // One attempt at the video subsystem, the window and its renderer; on failure everything is
+  // undone and `why` holds SDL's reason.
+  bool try_open(bool driver_named, std::string& why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      why = SDL_GetError();
+      if (why.empty()) why = "no display";
+      return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing; a user would see no
+    // window and no message. Those count as no display unless asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy") && !driver_named) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      why = kNoDisplay;
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A 256-colour screen needs no graphics card: SDL's own renderer draws it into the window
+    // without loading a GL stack, with its threads and shader cache, in every program.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320,
+                               200, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (window_ != nullptr) {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    }
+    if (renderer_ == nullptr) {
+      why = SDL_GetError();
+      if (window_ != nullptr) SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    SDL_StartTextInput();
+    open_audio();
+    return true;
+  }
+
   std::string title() const {
     const std::string& name = program_name().empty() ? name_ : program_name();
     return status_text().empty() ? name : name + " - " + status_text();
+  }
+
+  // The largest whole-number scale that fits the window; in a window smaller than the mode,
+  // the largest scale that keeps the mode's aspect. The rest of the window stays black.
+  void update_scaling() {
+    int out_w = 0, out_h = 0;
+    if (texture_ == nullptr || SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
+    const bool whole = out_w >= tex_w_ && out_h >= tex_h_;
+    SDL_RenderSetIntegerScale(renderer_, whole ? SDL_TRUE : SDL_FALSE);
   }
 
   int fitting_scale() const {
@@ -284,17 +335,20 @@ class WindowFrontEnd : public FrontEnd {
   void handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
-        queue_key(close_key());
+        request_close();
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-          queue_key(close_key());
-        } else {
-          force_present_ = true;
+          request_close();
+          break;
         }
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) update_scaling();
+        force_present_ = true;
         break;
       case SDL_TEXTINPUT: {
-        // Printable characters as typed (Shift and the layout included).
+        // Printable characters as typed (Shift and the layout included); not the letter of an
+        // Alt+letter, which came as an extended key with its key press.
+        if (std::exchange(drop_text_, false)) break;
         const unsigned char c = static_cast<unsigned char>(e.text.text[0]);
         if (c >= 32 && c < 127 && e.text.text[1] == '\0') queue_key(c);
         break;
@@ -303,8 +357,15 @@ class WindowFrontEnd : public FrontEnd {
         const SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
         const SDL_Keycode sym = e.key.keysym.sym;
         const bool ctrl = (mod & KMOD_CTRL) != 0;
-        if (ctrl && sym >= SDLK_a && sym <= SDLK_z) {
+        const bool letter = sym >= SDLK_a && sym <= SDLK_z;
+        drop_text_ = false;
+        if (ctrl && letter) {
           queue_key(sym - SDLK_a + 1);  // Ctrl+A .. Ctrl+Z as 1 .. 26
+          break;
+        }
+        if ((mod & KMOD_ALT) != 0 && letter) {
+          for (int code : alt_letter_codes(static_cast<char>(sym))) queue_key(code);
+          drop_text_ = true;
           break;
         }
         if (auto key = neutral_key(sym, (mod & KMOD_NUM) != 0)) {
@@ -411,6 +472,7 @@ class WindowFrontEnd : public FrontEnd {
   uint64_t last_frame_ = 0;
   bool force_present_ = false;
   std::optional<std::pair<int, int>> pointer_;  // in screen pixels, once known
+  bool drop_text_ = false;  // the next text input is the letter of an Alt+letter
   SDL_AudioDeviceID audio_ = 0;
   SDL_AudioSpec audio_spec_{};
   std::atomic<unsigned> tone_hz_{0};

@@ -8,7 +8,8 @@ packages=(
   libsdl2-dev libmpfr-dev libgmp-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libmpfrc++-dev libboost-dev
-  xvfb xauth xdotool x11-utils x11-apps imagemagick giflib-tools libgif-dev netpbm python3-pil
+  xvfb xauth xdotool x11-utils x11-apps libx11-dev imagemagick giflib-tools libgif-dev netpbm python3-pil
+  man-db groff-base dpkg-dev
 )
 
 missing=()

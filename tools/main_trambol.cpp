@@ -4,6 +4,5 @@
 
 int main(int argc, char** argv) {
   pc::use_window_frontend("TRAMBOL");
-  pc::set_close_key(13);
   return trambol_run(argc, argv);
 }

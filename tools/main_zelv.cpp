@@ -4,6 +4,5 @@
 
 int main(int argc, char** argv) {
   pc::use_window_frontend("ZELV");
-  pc::set_close_key(13);
   return zelv_run(argc, argv);
 }

@@ -4,3 +4,11 @@
 
 int zelv_run(int argc, char** argv);
 int trambol_run(int argc, char** argv);
+
+namespace tools {
+
+// Back to text mode and the end of the program: what Enter does once the picture is shown,
+// and what the window's close button does at any time.
+[[noreturn]] void EndDisplay();
+
+}  // namespace tools

@@ -36,6 +36,7 @@ int trambol_run(int argc, char** argv) {
   uint16_t Verbose = 0;
   uint16_t FileNameCounter = 0;
   const char* PCXFileName = nullptr;
+  pc::set_close_handler(tools::EndDisplay);
 
   pc::clrscr();
   std::fputs("TRAMBOL -- 256 color PCX to GIF Image FIle Conversion Program.\n", stdout);
@@ -93,6 +94,5 @@ int trambol_run(int argc, char** argv) {
   if (CheckGIF) DisplayGIFFile(GIFFileName.c_str(), 0);
 
   pc::read_stdin_char();
-  SetTextMode();
-  pc::end_program(0);
+  tools::EndDisplay();
 }

@@ -9,7 +9,6 @@
 #include "imagelib/gif.h"
 #include "imagelib/gif_pcx_common.h"
 #include "imagelib/pcx.h"
-#include "imagelib/vga.h"
 #include "platform/console.h"
 #include "tools/names.h"
 #include "tools/tools.h"
@@ -55,6 +54,7 @@ int zelv_run(int argc, char** argv) {
   uint16_t Verbose = 0;
   uint16_t FileNameCounter = 0;
   const char* ImageFileName = nullptr;
+  pc::set_close_handler(tools::EndDisplay);
 
   pc::clrscr();
   std::printf("ZELV - 256 color PCX/GIF File Display Program. Ver: %d.%d\n", Ver, Rev);
@@ -108,6 +108,5 @@ int zelv_run(int argc, char** argv) {
   }
 
   pc::read_stdin_char();
-  SetTextMode();
-  pc::end_program(0);
+  tools::EndDisplay();
 }

@@ -46,6 +46,9 @@ MouseEvent wheel_up(int x, int y) {
 MouseEvent wheel_down(int x, int y) {
   return {MouseButton::WheelDown, x, y};
 }
+KeyStep at_time(uint64_t ms, std::vector<int> codes) {
+  return {When::AtTime, 0, std::move(codes), {}, ms};
+}
 
 namespace {
 
@@ -75,6 +78,7 @@ void write_record(const std::string& path, const HeadlessFrontEnd& fe, int statu
   }
   put(fe.statuses().size());
   for (const std::string& st : fe.statuses()) put_bytes(st.data(), st.size());
+  put(fe.clock_ms());
 }
 
 void read_record(const std::string& path, Result& r) {
@@ -107,6 +111,7 @@ void read_record(const std::string& path, Result& r) {
     r.tones.push_back({freq, get()});
   }
   for (uint64_t n = get(), i = 0; i < n; ++i) r.statuses.push_back(get_bytes());
+  r.clock_ms = get();
 }
 
 std::vector<uint8_t> read_file(const fs::path& p) {

@@ -14,6 +14,7 @@
 
 namespace pc::testing {
 
+using pc::kCloseButton;
 using pc::KeyStep;
 using pc::MouseButton;
 using pc::MouseEvent;
@@ -31,6 +32,7 @@ struct Script {
 KeyStep at_once(std::vector<int> codes);
 KeyStep after_pixels(uint64_t pixels, std::vector<int> codes);
 KeyStep on_wait(std::vector<int> codes);
+KeyStep at_time(uint64_t ms, std::vector<int> codes);  // on the virtual clock
 // The same for mouse events.
 KeyStep mouse_at_once(std::vector<MouseEvent> events);
 KeyStep mouse_after_pixels(uint64_t pixels, std::vector<MouseEvent> events);
@@ -53,6 +55,7 @@ struct Result {
   std::array<Rgb6, 256> palette{};
   std::vector<Tone> tones;
   std::vector<std::string> statuses;                  // every status the program set, in order
+  uint64_t clock_ms = 0;                              // the virtual clock at the end
   std::map<std::string, std::vector<uint8_t>> files;  // the working directory at the end
   uint64_t plotted = 0;
 

@@ -1,0 +1,174 @@
+# Installation and the Debian package: the five programs in bin/, a manual page for each in
+# share/man/man1/. The explorers' pages are made from one template with each one's texts.
+include(GNUInstallDirs)
+
+set(man_dir ${CMAKE_SOURCE_DIR}/docs/man)
+set(man_pages ${man_dir}/zelv.1 ${man_dir}/trambol.1)
+
+set(save_keys [=[.TP
+.B g
+Save the screen as
+.B @NAME_UPPER@.GIF
+in the current directory (see FILES); two tones sound before and two after.
+.TP
+.B p
+Save the screen as
+.BR @NAME_UPPER@.PCX .]=])
+set(save_files [=[.TP
+.B @NAME_UPPER@.GIF
+Written by the key
+.BR g :
+GIF87a with one image and a 256\-entry global colour table; the logical screen is the size
+of the screen mode, the image is the picture
+.RI ( maxx " \(mu " maxy )
+at its top\-left corner.
+.TP
+.B @NAME_UPPER@.PCX
+Written by the key
+.BR p :
+PCX version 5, run\-length encoded, one plane of 8\-bit colour indices and the 256\-colour
+palette at the end; it holds the whole screen of the mode.
+.PP
+Both are written in the current directory and overwritten without asking. Colour bytes are
+the 6\-bit colour registers times 4 (0 to 252). Saving while drawing saves what is drawn so
+far.
+.BR zelv (1)
+shows both files,
+.BR trambol (1)
+converts the PCX file.]=])
+set(save_exit [=[.TP
+.I other
+A save that fails prints a message and ends with the image library's negative status
+.IR n ,
+which the shell shows as 256 +
+.I n
+(250 for \-6).]=])
+set(long_double_note [=[The four real arguments are read as long double.]=])
+set(long_double_example [=[Cr:\-0.0937500000000000000
+Ci:0.8325000000000000000]=])
+set(long_double_report [=[The point is printed with 19 decimals, the full precision of long double. Enter in cursor
+mode reports exactly the point computed for the pixel under the crossing, so it can be given
+back as the next
+.I x_center y_center
+to centre a new view on it.]=])
+
+# Makes the page of explorer `name` from the template and the variables set before the call
+# (their texts may name @NAME_UPPER@).
+macro(explorer_page name version summary)
+  set(NAME ${name})
+  string(TOUPPER ${name} NAME_UPPER)
+  set(VERSION ${version})
+  set(SUMMARY "${summary}")
+  foreach(part DESCRIPTION ARGUMENT_NOTE SAVE_KEYS MOUSE_NOTE REPORT_EXAMPLE REPORT_NOTE FILES
+               EXIT_NOTE EXAMPLE)
+    string(CONFIGURE "${${part}}" ${part} @ONLY)
+  endforeach()
+  set(SEE_ALSO "")
+  foreach(other morvante veldrine pelskaro zelv trambol)
+    if(NOT other STREQUAL "${name}")
+      if(SEE_ALSO)
+        string(APPEND SEE_ALSO ",\n")
+      endif()
+      string(APPEND SEE_ALSO ".BR ${other} (1)")
+    endif()
+  endforeach()
+  configure_file(${man_dir}/explorer.1.in ${CMAKE_BINARY_DIR}/man/${name}.1 @ONLY)
+  list(APPEND man_pages ${CMAKE_BINARY_DIR}/man/${name}.1)
+endmacro()
+
+set(hand_over [=[.PP
+A zoom in past what long double can tell apart (neighbouring pixels fewer than 8 units in the
+last place apart at the view's largest coordinate) is carried on by
+.BR veldrine (1):
+the program prints its exit report as at Escape and the line giving the
+.B veldrine
+command, then
+.B veldrine
+takes its place with the new view, written with every digit. It is looked for beside the
+program, in the build tree, then on
+.BR PATH ;
+when it cannot be found, the zoom does not happen and a beep sounds.]=])
+
+set(DESCRIPTION [=[.PP
+.B morvante
+computes every coordinate and orbit value in 80\-bit extended precision (long double), and
+is the reference explorer of the suite. The bottom row of the picture is left undrawn.]=])
+set(ARGUMENT_NOTE "${long_double_note}")
+set(SAVE_KEYS "${save_keys}")
+set(REPORT_EXAMPLE "${long_double_example}")
+set(REPORT_NOTE "${long_double_report}")
+set(FILES "${save_files}")
+set(MOUSE_NOTE "${hand_over}")
+set(EXIT_NOTE "${save_exit}")
+set(TRY [=[8640 \-0.7835 0.1455 0.008 0.006 320 240 0.75]=])
+set(EXAMPLE "")
+explorer_page(morvante 0.13 "Mandelbrot set explorer in 80-bit extended precision")
+
+set(DESCRIPTION [=[.PP
+.B veldrine
+is the explorer of
+.BR morvante (1)
+computing every coordinate and orbit value in binary floating point with a 240\-bit
+significand (about 72 decimal digits), for views far narrower than long double can tell
+apart. It draws every row of the picture.]=])
+set(ARGUMENT_NOTE [=[The four real arguments are read with every digit given: a centre of 70 decimals keeps
+all 70.]=])
+set(REPORT_EXAMPLE [=[Cr:\-0.75
+Ci:1e\-05]=])
+set(REPORT_NOTE [=[The point is printed with up to 71 decimals, in exponential form below 1e\-4. Enter in
+cursor mode reports exactly the point computed for the pixel under the crossing. With an even
+.I maxx
+and
+.IR maxy ,
+the crosshair starts on the centre of the view.]=])
+set(SAVE_KEYS "${save_keys}")
+set(MOUSE_NOTE "")
+set(FILES "${save_files}")
+set(EXIT_NOTE "${save_exit}")
+set(EXAMPLE [=[veldrine 2000 \-0.000000000000000000004 1.000000000000000000002 1e\-20 0.75e\-20]=])
+explorer_page(veldrine 0.12
+              "Mandelbrot set explorer in 240-bit binary floating point, for deep zooms")
+
+set(DESCRIPTION [=[.PP
+.B pelskaro
+is the extended\-precision explorer of
+.BR morvante (1)
+with one more closed\-form interior test: it recognises the six period\-4 components of the
+set at once, by solving a cubic in complex numbers, without iterating their points. It saves
+nothing. The bottom row of the picture is left undrawn.]=])
+set(ARGUMENT_NOTE "${long_double_note}")
+set(SAVE_KEYS [=[.TP
+.BR g ", " p
+Only the tones of a save sound:
+.B pelskaro
+writes no file.]=])
+set(REPORT_EXAMPLE "${long_double_example}")
+set(REPORT_NOTE "${long_double_report}")
+set(FILES [=[.B pelskaro
+writes no files.]=])
+set(MOUSE_NOTE "${hand_over}")
+set(EXIT_NOTE [=[.PP
+A division by zero in the complex\-number arithmetic ends the program with the message
+"ERROR in complex object: DIVIDE BY ZERO", also with status 1.]=])
+set(TRY [=[128 \-0.1565201668 1.0322471089 0.032 0.024 320 240 0.75]=])
+set(EXAMPLE "")
+explorer_page(pelskaro 0.13 "Mandelbrot set explorer with a closed-form period-4 test")
+
+install(TARGETS morvante veldrine pelskaro zelv trambol RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_PACKAGE_NAME mandelsuite)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Mandelbrot explorers and 256-colour image tools on an emulated SuperVGA screen")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Three Mandelbrot set explorers (morvante, veldrine, pelskaro), an image viewer (zelv) and a PCX-to-GIF converter (trambol), drawing on an emulated 256-colour SuperVGA screen shown in an SDL2 window.")
+set(CPACK_PACKAGE_CONTACT "Mandelbrot explorer developers <mandelsuite@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The run-time libraries (SDL2, MPFR, the C++ library) from the programs themselves; GMP, which
+# VELDRINE's numbers are laid out for, named too since the programs reach it through MPFR.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgmp10")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
