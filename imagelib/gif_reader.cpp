@@ -181,6 +181,7 @@ class Expander {
         continue;
       }
       if (AfterClear) {
+        if (NewCode >= ClearCode) sink_.CodeGuessed();
         AfterClear = false;
         OldCode = NewCode;
         Character = NewCode & 0xFF;
@@ -189,6 +190,7 @@ class Expander {
       }
       BYTE* Sp;
       if (NewCode >= NextCode) {  // the string being defined: the last one and its first character
+        if (NewCode > NextCode) sink_.CodeGuessed();
         decode_stack[0] = static_cast<BYTE>(Character);
         Sp = DecodeCodes(decode_stack + 1, OldCode);
       } else {
