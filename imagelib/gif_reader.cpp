@@ -64,7 +64,7 @@ class Expander {
     FirstCode = ClearCode + 2;
     FirstBits = CodeSize + 1;
     const CodecError Result = Expand();
-    if (Pixel > 0) sink_.PutRow(ScanLine, line_.data(), Pixel);
+    if (Pixel > 0) sink_.PutRow(ScanLine, Row, Pixel);
     if (Result == CodecError::None && !DataEnded) SkipSubBlocks(in_, BytesLeftInBlock);
     return Result;
   }
@@ -143,7 +143,7 @@ class Expander {
     while (p != decode_stack) {
       const unsigned Count =
           std::min<unsigned>(static_cast<unsigned>(p - decode_stack), width_ - Pixel);
-      BYTE* Out = line_.data() + Pixel;
+      BYTE* Out = Row + Pixel;
       for (unsigned i = 0; i < Count; ++i) *Out++ = *--p;
       Pixel += Count;
       if (Pixel == width_ && EndRow()) return true;
@@ -151,13 +151,22 @@ class Expander {
     return false;
   }
 
+  // Lengths are known for the strings of a valid stream: roots have one character, every
+  // string one more than its prefix.
+  unsigned LengthOf(unsigned Code) const { return Code < FirstCode ? 1 : length_[Code]; }
+
+  void Guessed() {
+    Regular = false;
+    sink_.CodeGuessed();
+  }
+
   bool OutPixel(unsigned Color) {
-    line_[Pixel++] = static_cast<BYTE>(Color);
+    Row[Pixel++] = static_cast<BYTE>(Color);
     return Pixel == width_ && EndRow();
   }
 
   bool EndRow() {
-    sink_.PutRow(ScanLine, line_.data(), width_);
+    sink_.PutRow(ScanLine, Row, width_);
     Pixel = 0;
     return ++ScanLine == height_;
   }
@@ -181,27 +190,46 @@ class Expander {
         continue;
       }
       if (AfterClear) {
-        if (NewCode >= ClearCode) sink_.CodeGuessed();
+        if (NewCode >= ClearCode) Guessed();
         AfterClear = false;
         OldCode = NewCode;
         Character = NewCode & 0xFF;
         if (OutPixel(NewCode)) return CodecError::None;
         continue;
       }
-      BYTE* Sp;
-      if (NewCode >= NextCode) {  // the string being defined: the last one and its first character
-        if (NewCode > NextCode) sink_.CodeGuessed();
-        decode_stack[0] = static_cast<BYTE>(Character);
-        Sp = DecodeCodes(decode_stack + 1, OldCode);
+      if (NewCode > NextCode) Guessed();
+      // A string of a valid stream that fits in the row is written there directly, last
+      // character first; any other goes through the stack.
+      const unsigned Length = NewCode < NextCode ? LengthOf(NewCode) : LengthOf(OldCode) + 1;
+      if (Regular && Length <= width_ - Pixel) {
+        BYTE* Out = Row + Pixel + Length;
+        unsigned Code = NewCode;
+        if (NewCode >= NextCode) {  // the string being defined: the last one and its first character
+          *--Out = static_cast<BYTE>(Character);
+          Code = OldCode;
+        }
+        for (BYTE* const First = Row + Pixel; Out != First + 1; Code = prefix_code[Code])
+          *--Out = append_character[Code];
+        *--Out = static_cast<BYTE>(Code);
+        Character = *Out;
+        Pixel += Length;
+        if (Pixel == width_ && EndRow()) return CodecError::None;
       } else {
-        Sp = DecodeCodes(decode_stack, NewCode);
+        BYTE* Sp;
+        if (NewCode >= NextCode) {
+          decode_stack[0] = static_cast<BYTE>(Character);
+          Sp = DecodeCodes(decode_stack + 1, OldCode);
+        } else {
+          Sp = DecodeCodes(decode_stack, NewCode);
+        }
+        if (Sp == nullptr) return CodecError::GifExpansionOverflow;
+        Character = *Sp;
+        if (OutString(Sp)) return CodecError::None;
       }
-      if (Sp == nullptr) return CodecError::GifExpansionOverflow;
-      Character = *Sp;
-      if (OutString(Sp)) return CodecError::None;
       if (NextCode <= MaxCode) {
         prefix_code[NextCode] = static_cast<uint16_t>(OldCode);
         append_character[NextCode] = static_cast<BYTE>(Character);
+        length_[NextCode] = static_cast<uint16_t>(std::min(LengthOf(OldCode) + 1, 0xFFFFu));
         ++NextCode;
         if (NextCode == MaxCode && NumOfBits < kMaxBits) {
           ++NumOfBits;
@@ -216,7 +244,9 @@ class Expander {
   GifPixelSink& sink_;
   const unsigned width_, height_;
   std::vector<BYTE> line_;           // the row being filled
+  BYTE* const Row = line_.data();
   unsigned Pixel = 0, ScanLine = 0;  // where the next pixel goes
+  bool Regular = true;               // every code so far named a known string
 
   unsigned ClearCode = 0, EndCode = 0, FirstCode = 0, FirstBits = 0;
   unsigned NumOfBits = 0, NextCode = 0, MaxCode = 0;
@@ -230,6 +260,7 @@ class Expander {
   uint16_t prefix_code[kTableSize] = {};
   BYTE append_character[kTableSize] = {};
   BYTE decode_stack[kTableSize] = {};
+  uint16_t length_[kTableSize] = {};  // characters of each string code, while Regular
 };
 
 }  // namespace

@@ -41,15 +41,16 @@ class Compressor {
             continue;
           }
           if (!Put(Code)) return false;
-          table_.Add(Slot, NextCode++, Code, Character);
-          if (NextCode - 1 == MaxCode) {
-            if (NumOfBits < lzw::kMaxBits) {
+          if (NextCode == MaxCode && NumOfBits == lzw::kMaxBits) {
+            // The string that would get code 4096 starts a new table: the clear code follows
+            // at 12 bits.
+            if (!Put(kClearCode)) return false;
+            Reset();
+          } else {
+            table_.Add(Slot, NextCode++, Code, Character);
+            if (NextCode - 1 == MaxCode) {  // the width grows after the code 2^NumOfBits is made
               ++NumOfBits;
               MaxCode = 1u << NumOfBits;
-            } else {
-              // Code 4096 is made but never written: the clear code follows at 12 bits.
-              if (!Put(kClearCode)) return false;
-              Reset();
             }
           }
           Code = Character;

@@ -1,5 +1,5 @@
-// The GIF writer's LZW parts, each usable alone: the string table (open addressing in 5003
-// slots) and the code packer (codes least significant bit first into 255-byte sub-blocks).
+// The GIF writer's LZW parts, each usable alone: the string table (open addressing) and the
+// code packer (codes least significant bit first into 255-byte sub-blocks).
 #pragma once
 
 #include <cstdint>
@@ -9,48 +9,38 @@
 
 namespace imagecodec::lzw {
 
-constexpr unsigned kTableSize = 5003;  // prime
 constexpr unsigned kMaxBits = 12;
 
-// Strings known to the encoder, each the pair (prefix code, appended character) and its code.
+// Strings known to the encoder, each the pair (prefix code, appended character) and its code
+// (below 4096), kept together in one 32-bit slot so that a probe reads one word. 8192 slots
+// for at most 3839 strings, a multiplicative hash and linear probing keep probes short.
 class StringTable {
  public:
   StringTable() { Clear(); }
   void Clear();  // every slot free
-  // The slot of the string (Prefix, Character), or the free slot where it belongs: quadratic
-  // probing from ((Character << 5) XOR Prefix) mod 5003, then slot by slot should those probes
-  // all meet other strings (the table is never full, so the search ends).
+  // The slot of the string (Prefix, Character), or the free slot where it belongs. The table is
+  // never full, so the search ends.
   unsigned FindMatch(unsigned Prefix, unsigned Character) const {
-    unsigned Index = (Character << 5) ^ Prefix;  // below 8192: one subtraction is the modulo
-    if (Index >= kTableSize) Index -= kTableSize;
-    const unsigned Start = Index;
-    unsigned Offset = 1;
-    for (unsigned Probe = 0; Probe < kQuadraticProbes; ++Probe) {
-      if (code_value_[Index] == kFree || Matches(Index, Prefix, Character)) return Index;
-      Index += Offset;
-      Offset += 2;
-      if (Index >= kTableSize) Index -= kTableSize;
-    }
-    for (Index = Start;; Index = Index + 1 == kTableSize ? 0 : Index + 1)
-      if (code_value_[Index] == kFree || Matches(Index, Prefix, Character)) return Index;
+    const uint32_t Key = StringKey(Prefix, Character);
+    for (unsigned Index = (Key * 0x9E3779B1u) >> (32 - kSlotBits);; Index = (Index + 1) & kLastSlot)
+      if (slots_[Index] == kFree || (slots_[Index] >> kCodeBits) == Key) return Index;
   }
-  bool Holds(unsigned Slot) const { return code_value_[Slot] != kFree; }
-  unsigned CodeAt(unsigned Slot) const { return static_cast<unsigned>(code_value_[Slot]); }
+  bool Holds(unsigned Slot) const { return slots_[Slot] != kFree; }
+  unsigned CodeAt(unsigned Slot) const { return slots_[Slot] & ((1u << kCodeBits) - 1); }
+  // Code must be below 4096 (Prefix too).
   void Add(unsigned Slot, unsigned Code, unsigned Prefix, unsigned Character) {
-    code_value_[Slot] = static_cast<int16_t>(Code);
-    prefix_code_[Slot] = static_cast<uint16_t>(Prefix);
-    append_character_[Slot] = static_cast<BYTE>(Character);
+    slots_[Slot] = StringKey(Prefix, Character) << kCodeBits | Code;
   }
 
  private:
-  static constexpr int16_t kFree = -1;
-  static constexpr unsigned kQuadraticProbes = (kTableSize + 1) / 2;  // distinct slots reached
-  bool Matches(unsigned Slot, unsigned Prefix, unsigned Character) const {
-    return prefix_code_[Slot] == Prefix && append_character_[Slot] == Character;
+  static constexpr unsigned kCodeBits = kMaxBits;
+  static constexpr uint32_t kFree = 0xFFFFFFFF;  // no string has the prefix 4095 and code 4095
+  static constexpr unsigned kSlotBits = 13;
+  static constexpr unsigned kLastSlot = (1u << kSlotBits) - 1;
+  static uint32_t StringKey(unsigned Prefix, unsigned Character) {
+    return Prefix << 8 | Character;
   }
-  int16_t code_value_[kTableSize];
-  uint16_t prefix_code_[kTableSize] = {};
-  BYTE append_character_[kTableSize] = {};
+  uint32_t slots_[kLastSlot + 1];
 };
 
 // Packs codes into data sub-blocks: each full block of 255 bytes goes to the sink with its
@@ -59,15 +49,28 @@ class CodePacker {
  public:
   explicit CodePacker(ByteSink& Sink) : sink_(Sink) {}
   // Appends the low Bits bits of Code. False when a sub-block could not be written.
-  bool Put(unsigned Code, unsigned Bits);
-  // Writes what is held as one sub-block (nothing when empty); false when that failed.
+  bool Put(unsigned Code, unsigned Bits) {
+    bits_ |= uint64_t{Code & ((1u << Bits) - 1)} << held_;
+    held_ += Bits;
+    while (held_ >= 8) {
+      block_[++length_] = static_cast<BYTE>(bits_);
+      bits_ >>= 8;
+      held_ -= 8;
+      if (length_ == 255 && !WriteBlock()) return false;
+    }
+    return true;
+  }
+  // Writes what is held as one sub-block (nothing when empty), the last byte's unused bits 0;
+  // false when that failed.
   bool Flush();
 
  private:
-  static constexpr unsigned kBlockBits = 255 * 8;
+  bool WriteBlock();
   ByteSink& sink_;
-  BYTE block_[1 + 255 + 3] = {};  // length byte, one sub-block, room for a code that runs past
-  unsigned next_bit_pos_ = 0;
+  BYTE block_[1 + 255] = {};  // length byte, then the sub-block
+  unsigned length_ = 0;       // bytes in the sub-block
+  uint64_t bits_ = 0;         // bits not yet in a byte, lowest first
+  unsigned held_ = 0;
 };
 
 }  // namespace imagecodec::lzw
