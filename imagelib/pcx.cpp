@@ -65,8 +65,9 @@ class ScreenSink : public imagecodec::PcxPixelSink {
   // What the file holds, for the refusal of a layout other than one plane of 8 bits.
   std::string Layout() const {
     const unsigned Planes = header_.NumOfPlanes;
+    const unsigned Bits = header_.BitPerPix;
     return std::to_string(Planes) + (Planes == 1 ? " plane" : " planes") + " of " +
-           std::to_string(header_.BitPerPix) + " bits per pixel";
+           std::to_string(Bits) + (Bits == 1 ? " bit" : " bits") + " per pixel";
   }
 
  private:
