@@ -204,7 +204,8 @@ class Expander {
       if (Regular && Length <= width_ - Pixel) {
         BYTE* Out = Row + Pixel + Length;
         unsigned Code = NewCode;
-        if (NewCode >= NextCode) {  // the string being defined: the last one and its first character
+        if (NewCode >=
+            NextCode) {  // the string being defined: the last one and its first character
           *--Out = static_cast<BYTE>(Character);
           Code = OldCode;
         }
@@ -243,7 +244,7 @@ class Expander {
   ByteReader& in_;
   GifPixelSink& sink_;
   const unsigned width_, height_;
-  std::vector<BYTE> line_;           // the row being filled
+  std::vector<BYTE> line_;  // the row being filled
   BYTE* const Row = line_.data();
   unsigned Pixel = 0, ScanLine = 0;  // where the next pixel goes
   bool Regular = true;               // every code so far named a known string

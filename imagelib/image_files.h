@@ -3,7 +3,9 @@
 // and exit status.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "imagelib/codec.h"
@@ -16,9 +18,18 @@ class ScreenSource : public imagecodec::PixelSource {
  public:
   ScreenSource(unsigned Left, unsigned Top) : left_(Left), top_(Top) {}
   void ReadPalette(ColorRegister* Dac) override { GetAllColorRegs(Dac); }
+  // One pixel request a pixel, left to right, gathered in a local buffer: its stores cannot
+  // touch the screen's state, so what the requests read of it stays in registers.
   void ReadRow(unsigned Row, BYTE* Out, unsigned Width) override {
-    for (unsigned Col = 0; Col < Width; ++Col)
-      Out[Col] = static_cast<BYTE>(GetPixelValue(left_ + Col, top_ + Row));
+    const unsigned Left = left_, Top = top_ + Row;
+    BYTE Chunk[256];
+    for (unsigned Done = 0; Done < Width;) {
+      const unsigned n = std::min<unsigned>(Width - Done, sizeof Chunk);
+      for (unsigned i = 0; i < n; ++i)
+        Chunk[i] = static_cast<BYTE>(GetPixelValue(Left + Done + i, Top));
+      std::memcpy(Out + Done, Chunk, n);
+      Done += n;
+    }
   }
 
  private:

@@ -37,9 +37,7 @@ class StringTable {
   static constexpr uint32_t kFree = 0xFFFFFFFF;  // no string has the prefix 4095 and code 4095
   static constexpr unsigned kSlotBits = 13;
   static constexpr unsigned kLastSlot = (1u << kSlotBits) - 1;
-  static uint32_t StringKey(unsigned Prefix, unsigned Character) {
-    return Prefix << 8 | Character;
-  }
+  static uint32_t StringKey(unsigned Prefix, unsigned Character) { return Prefix << 8 | Character; }
   uint32_t slots_[kLastSlot + 1];
 };
 

@@ -1,6 +1,7 @@
 #include "imagelib/pcx_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -74,17 +75,39 @@ bool ExpandScanLine(ByteReader& In, std::vector<BYTE>& Line) {
 
 }  // namespace
 
+namespace {
+
+// Where the run of Line[p] that starts at p ends: at End at the latest. (The byte order of
+// the word compare is the little-endian one.)
+static_assert(std::endian::native == std::endian::little);
+std::size_t RunEnd(const BYTE* Line, std::size_t p, std::size_t End) {
+  const BYTE v = Line[p];
+  std::size_t q = p + 1;
+  if (q == End || Line[q] != v) return q;  // most runs of a busy picture are single bytes
+  const uint64_t Same = 0x0101010101010101ull * v;
+  for (; q + 8 <= End; q += 8) {  // eight bytes at a time: the first that differs ends it
+    uint64_t Eight;
+    std::memcpy(&Eight, Line + q, sizeof Eight);
+    if (const uint64_t Differ = Eight ^ Same; Differ != 0)
+      return q + static_cast<std::size_t>(std::countr_zero(Differ)) / 8;
+  }
+  while (q < End && Line[q] == v) ++q;
+  return q;
+}
+
+}  // namespace
+
 BYTE* EncodePcxLine(const BYTE* Line, std::size_t L, BYTE* Out) {
-  std::size_t p = 0;
-  while (p < L) {
-    const BYTE v = Line[p++];
-    unsigned n = 1;
-    while (p < L && Line[p] == v && n < kPcxMaxRun) {
-      ++n;
-      ++p;
-    }
-    if (n > 1 || v >= kPcxCountBits) *Out++ = static_cast<BYTE>(kPcxCountBits | n);
+  for (std::size_t p = 0; p < L;) {
+    const BYTE v = Line[p];
+    const std::size_t End = RunEnd(Line, p, std::min(L, p + kPcxMaxRun));
+    const unsigned n = static_cast<unsigned>(End - p);
+    // The count byte is written always and kept only when needed: no branch to mispredict on
+    // a busy picture.
+    *Out = static_cast<BYTE>(kPcxCountBits | n);
+    Out += (n > 1) | (v >= kPcxCountBits);
     *Out++ = v;
+    p = End;
   }
   return Out;
 }
