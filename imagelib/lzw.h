@@ -12,7 +12,7 @@ namespace imagecodec::lzw {
 constexpr unsigned kMaxBits = 12;
 
 // Strings known to the encoder, each the pair (prefix code, appended character) and its code
-// (below 4096), kept together in one 32-bit slot so that a probe reads one word. 8192 slots
+// (below 4096), kept together in one 32-bit slot so that a probe reads one word. 32768 slots
 // for at most 3839 strings, a multiplicative hash and linear probing keep probes short.
 class StringTable {
  public:
@@ -35,7 +35,7 @@ class StringTable {
  private:
   static constexpr unsigned kCodeBits = kMaxBits;
   static constexpr uint32_t kFree = 0xFFFFFFFF;  // no string has the prefix 4095 and code 4095
-  static constexpr unsigned kSlotBits = 13;
+  static constexpr unsigned kSlotBits = 15;
   static constexpr unsigned kLastSlot = (1u << kSlotBits) - 1;
   static uint32_t StringKey(unsigned Prefix, unsigned Character) { return Prefix << 8 | Character; }
   uint32_t slots_[kLastSlot + 1];
