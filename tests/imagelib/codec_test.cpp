@@ -274,7 +274,7 @@ std::vector<unsigned> Join(std::vector<std::vector<unsigned>> parts) {
 }
 
 // An 8 x 4 image of 32 pixels by default, coded at the given minimum code size.
-GifSpec Spec(const std::vector<unsigned>& codes, unsigned code_size = 8) {
+GifSpec CodedGif(const std::vector<unsigned>& codes, unsigned code_size = 8) {
   GifSpec s;
   s.gct = FileColors(DistinctPalette());
   s.min_code_size = static_cast<uint8_t>(code_size);
@@ -284,7 +284,7 @@ GifSpec Spec(const std::vector<unsigned>& codes, unsigned code_size = 8) {
 
 struct GifCase {
   const char* name;
-  GifSpec spec;
+  GifSpec gif;
   CodecError error;
   std::string calls;
   std::vector<uint8_t> pixels;
@@ -295,7 +295,7 @@ std::vector<GifCase> GifCases() {
   const auto valid = [](unsigned size) {
     const unsigned clear = 1u << size;
     // Clear, 30 single pixels of colours 0..3, then the first string made, (0, 1), and end.
-    return Spec(Join({{clear}, Ramp(30, 4), {clear + 2, clear + 1}}), size);
+    return CodedGif(Join({{clear}, Ramp(30, 4), {clear + 2, clear + 1}}), size);
   };
   std::vector<uint8_t> expected = RampPixels(30, 4);
   expected.insert(expected.end(), {0, 1});
@@ -308,7 +308,7 @@ std::vector<GifCase> GifCases() {
         {"minimum code size outside 2..8", s, CodecError::GifCodeSizeUnsupported, "SIB", {}});
   }
   {
-    GifSpec s = Spec(Join({{16}, Ramp(32, 5), {17}}), 4);
+    GifSpec s = CodedGif(Join({{16}, Ramp(32, 5), {17}}), 4);
     s.width = s.height = 4;                                             // 16 pixels of the 32 coded
     s.data.insert(s.data.end() - 1, s.data.begin(), s.data.end() - 1);  // and more blocks
     cases.push_back({"pixels past width x height are not decoded", s, CodecError::None, "SIBR",
@@ -320,11 +320,11 @@ std::vector<GifCase> GifCases() {
     std::vector<unsigned> codes = {256, 0};
     for (unsigned c = 258; c < 4096; ++c) codes.push_back(c);
     for (int i = 0; i < 20000; ++i) codes.push_back(4095);
-    cases.push_back({"a long repeated code", Spec(codes), CodecError::None, "SIBR",
+    cases.push_back({"a long repeated code", CodedGif(codes), CodecError::None, "SIBR",
                      std::vector<uint8_t>(32, 0)});
   }
   {
-    GifSpec s = Spec(Join({{256}, Ramp(32, 5), {257}}));
+    GifSpec s = CodedGif(Join({{256}, Ramp(32, 5), {257}}));
     s.id_packed = 0x87;
     s.local_table = Bytes(700, 0);
     s.data.clear();
@@ -333,27 +333,27 @@ std::vector<GifCase> GifCases() {
         {"local colour table cut off", s, CodecError::GifLocalColorTableShort, "SI", {}});
   }
   {
-    GifSpec s = Spec({256, 5, 300, 257});
+    GifSpec s = CodedGif({256, 5, 300, 257});
     cases.push_back(
         {"code beyond the next free code is guessed", s, CodecError::None, "SIBGR", {5, 5, 5}});
   }
   {
-    GifSpec s = Spec({256, 5, 5, 257});
+    GifSpec s = CodedGif({256, 5, 5, 257});
     s.signature = "GIF79a";
     cases.push_back({"not a GIF", s, CodecError::GifNotGif, "", {}});
   }
   {
-    GifSpec s = Spec({256, 5, 5, 257});
+    GifSpec s = CodedGif({256, 5, 5, 257});
     s.lsd_packed = 0xD6;
     cases.push_back({"128 colours", s, CodecError::GifNot256Colors, "S", {}});
   }
   {
-    GifSpec s = Spec({256, 5, 5, 257});
+    GifSpec s = CodedGif({256, 5, 5, 257});
     s.id_packed = 0x40;
     cases.push_back({"interlaced", s, CodecError::GifInterlaced, "SI", {}});
   }
   {
-    GifSpec s = Spec({256, 5, 5, 257});
+    GifSpec s = CodedGif({256, 5, 5, 257});
     s.after = {0x2C};
     cases.push_back({"a second image", s, CodecError::GifNoTrailer, "SIBR", {5, 5}});
   }
@@ -361,7 +361,7 @@ std::vector<GifCase> GifCases() {
     std::vector<unsigned> loop = {256, 5, 300};
     for (unsigned c = 259; c <= 300; ++c) loop.push_back(c);
     loop.push_back(300);
-    GifSpec s = Spec(loop);
+    GifSpec s = CodedGif(loop);
     s.width = s.height = 1000;
     cases.push_back({"prefix chain loops", s, CodecError::GifExpansionOverflow, "SIBGR", {}});
   }
@@ -371,8 +371,8 @@ std::vector<GifCase> GifCases() {
 TEST(GifDecoder, CasesInProcess) {
   for (const GifCase& c : GifCases()) {
     SCOPED_TRACE(c.name);
-    SCOPED_TRACE(static_cast<int>(c.spec.min_code_size));
-    const auto [error, r] = DecodeGif(BuildGif(c.spec));
+    SCOPED_TRACE(static_cast<int>(c.gif.min_code_size));
+    const auto [error, r] = DecodeGif(BuildGif(c.gif));
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(r.calls, c.calls);
     const size_t n = std::min(r.pixels.size(), c.pixels.size());
@@ -406,14 +406,14 @@ TEST(GifDecoder, WhatTheEncoderWritesWithGiflib) {
 
 struct PcxCase {
   const char* name;
-  PcxSpec spec;
+  PcxSpec pcx;
   CodecError error;
   std::string calls;
   std::vector<uint8_t> pixels;
 };
 
 TEST(PcxDecoder, CasesInProcess) {
-  const auto spec = [](std::function<void(PcxSpec&)> change) {
+  const auto pcx = [](std::function<void(PcxSpec&)> change) {
     PcxSpec s;
     s.colors = FileColors(DistinctPalette());
     s.lines = {1, 2, 3, 4, 5, 6, 7, 8, 0xC8, 9};
@@ -423,19 +423,19 @@ TEST(PcxDecoder, CasesInProcess) {
   std::vector<uint8_t> valid = {1, 2, 3, 4, 5, 6, 7, 8};
   valid.insert(valid.end(), 8, 9);
   const PcxCase cases[] = {
-      {"valid", spec([](PcxSpec&) {}), CodecError::None, "HBRP", valid},
+      {"valid", pcx([](PcxSpec&) {}), CodecError::None, "HBRP", valid},
       {"24-bit: three planes of 8 bits",
-       spec([](PcxSpec& s) { s.planes = 3; }),
+       pcx([](PcxSpec& s) { s.planes = 3; }),
        CodecError::PcxLayoutUnsupported,
        "H",
        {}},
       {"16 colours: one plane of 4 bits",
-       spec([](PcxSpec& s) { s.bits = 4; }),
+       pcx([](PcxSpec& s) { s.bits = 4; }),
        CodecError::PcxLayoutUnsupported,
        "H",
        {}},
       {"16 colours: four planes of 1 bit",
-       spec([](PcxSpec& s) {
+       pcx([](PcxSpec& s) {
          s.bits = 1;
          s.planes = 4;
        }),
@@ -443,12 +443,12 @@ TEST(PcxDecoder, CasesInProcess) {
        "H",
        {}},
       {"no plane",
-       spec([](PcxSpec& s) { s.planes = 0; }),
+       pcx([](PcxSpec& s) { s.planes = 0; }),
        CodecError::PcxLayoutUnsupported,
        "H",
        {}},
       {"Encode 0: stored plainly, count bytes too",
-       spec([](PcxSpec& s) {
+       pcx([](PcxSpec& s) {
          s.encode = 0;
          s.lines = {1, 2, 3, 4, 5, 6, 7, 8, 0xC8, 9, 0xFF, 0xC0, 1, 1, 1, 1};
        }),
@@ -456,33 +456,29 @@ TEST(PcxDecoder, CasesInProcess) {
        "HBRP",
        {1, 2, 3, 4, 5, 6, 7, 8, 0xC8, 9, 0xFF, 0xC0, 1, 1, 1, 1}},
       {"Encode 0 cut short",
-       spec([](PcxSpec& s) {
+       pcx([](PcxSpec& s) {
          s.encode = 0;
          s.palette_block = false;
        }),
        CodecError::PcxScanLineShort,
        "HBR",
        {1, 2, 3, 4, 5, 6, 7, 8}},
-      {"Encode 2 is run-length data", spec([](PcxSpec& s) { s.encode = 2; }), CodecError::None,
+      {"Encode 2 is run-length data", pcx([](PcxSpec& s) { s.encode = 2; }), CodecError::None,
        "HBRP", valid},
       {"a run past the line's end is cut there",
-       spec([](PcxSpec& s) {
+       pcx([](PcxSpec& s) {
          s.lines = {0xFF, 4, 0xC8, 9};
        }),
        CodecError::None,
        "HBRP",
        {4, 4, 4, 4, 4, 4, 4, 4, 9, 9, 9, 9, 9, 9, 9, 9}},
-      {"not at the origin",
-       spec([](PcxSpec& s) { s.x1 = 1; }),
-       CodecError::PcxNotAtOrigin,
-       "H",
-       {}},
-      {"no palette block", spec([](PcxSpec& s) { s.palette_block = false; }), CodecError::None,
+      {"not at the origin", pcx([](PcxSpec& s) { s.x1 = 1; }), CodecError::PcxNotAtOrigin, "H", {}},
+      {"no palette block", pcx([](PcxSpec& s) { s.palette_block = false; }), CodecError::None,
        "HBR", valid},
   };
   for (const PcxCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto [error, r] = DecodePcx(BuildPcx(c.spec));
+    const auto [error, r] = DecodePcx(BuildPcx(c.pcx));
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(r.calls, c.calls);
     EXPECT_EQ(r.pixels, c.pixels);
