@@ -12,11 +12,9 @@
 namespace explorer {
 
 int mode_for_picture(int16_t maxx, int16_t maxy) {
-  if (maxx <= 320 && maxy <= 200) return 0;
-  if (maxx <= 640 && maxy <= 400) return 1;
-  if (maxx <= 640 && maxy <= 480) return 2;
-  if (maxx <= 800 && maxy <= 600) return 3;
-  return 4;
+  // A negative size fits the smallest mode, as under a signed comparison.
+  return pc::mode_for_size(static_cast<uint16_t>(std::max<int16_t>(maxx, 0)),
+                           static_cast<uint16_t>(std::max<int16_t>(maxy, 0)));
 }
 
 ScreenSize screen_for_picture(int16_t maxx, int16_t maxy) {

@@ -1,7 +1,8 @@
-// The GIF reader on any file: it shows the image or ends the program with its message, and
-// never crashes, leaks, hangs or grows without bound.
+// The GIF decoder on any bytes: it decodes the image or returns an error, hands on no row
+// outside the image, and never crashes, leaks, hangs or grows without bound.
 #include "fuzz/harness.h"
-#include "imagelib/gif.h"
+#include "fuzz/picture.h"
+#include "imagelib/gif_reader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Init();
@@ -9,8 +10,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = fuzz::ScratchFile(".gif");
-  fuzz::WriteFile(path, data, size);
-  fuzz::RunCaught([&] { DisplayGIFFile(path.c_str(), 0); });
+  imagecodec::MemorySource in(data, size);
+  fuzz::GifCanvas canvas;
+  const imagecodec::CodecError result = imagecodec::DecodeGif(in, canvas);
+  if (result == imagecodec::CodecError::None && !canvas.begun())
+    fuzz::Fail("a GIF decoded without its image");
   return 0;
 }

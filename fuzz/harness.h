@@ -1,25 +1,15 @@
-// What every fuzz target shares: a quiet start, program ends caught in-process, and the file
-// an input is written to for the readers, which open files by name.
+// What every fuzz target shares: a quiet start, reading an input front to back, and stopping
+// on a failed property. The image targets call the codecs in memory: fresh state for every
+// input, nothing that ends the program.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string>
 
 namespace fuzz {
 
-// Standard output to /dev/null, end_program back into RunCaught, a small off-screen store.
+// Standard output to /dev/null.
 void Init();
-
-// Runs `body`. Returns true when it came back, false when it ended the program (through
-// pc::end_program, whose end hooks have run by then); the status goes to `status`.
-bool RunCaught(const std::function<void()>& body, int* status = nullptr);
-
-// A file of this process under /dev/shm (or /tmp), named for `suffix` (".gif"); removed at
-// exit.
-const std::string& ScratchFile(const std::string& suffix);
-void WriteFile(const std::string& path, const uint8_t* data, size_t size);
 
 // Reads an input front to back; past its end every read gives 0.
 class Bytes {

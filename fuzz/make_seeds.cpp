@@ -1,5 +1,5 @@
 // Writes the seed inputs of the fuzz targets that the system itself makes: GIF and PCX files
-// saved by its writers, round-trip inputs, number texts and command lines.
+// made by its encoders, round-trip inputs, number texts and command lines.
 // Usage: fuzz_seeds CORPUS_DIR (the folder holding one folder per target).
 #include <cstdio>
 #include <filesystem>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "imagelib/gif.h"
-#include "imagelib/pcx.h"
-#include "imagelib/vga.h"
+#include "fuzz/picture.h"
+#include "imagelib/gif_writer.h"
+#include "imagelib/pcx_codec.h"
 
 namespace {
 
@@ -20,24 +20,13 @@ fs::path corpus;
 
 void Put(const std::string& target, const std::string& name, const Bytes& bytes) {
   fs::create_directories(corpus / target);
-  fuzz::WriteFile((corpus / target / name).string(), bytes.data(), bytes.size());
+  FILE* f = std::fopen((corpus / target / name).c_str(), "wb");
+  if (f == nullptr) fuzz::Fail("cannot create a seed file");
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !ok) fuzz::Fail("cannot write a seed file");
 }
 void PutText(const std::string& target, const std::string& name, const std::string& text) {
   Put(target, name, Bytes(text.begin(), text.end()));
-}
-
-// A picture drawn by a function of the column and row, with a palette of distinct colours.
-template <class F>
-void Draw(unsigned screen_w, unsigned screen_h, unsigned left, unsigned top, unsigned w, unsigned h,
-          F color) {
-  SelectVideoMode(screen_w, screen_h, 1);
-  for (unsigned y = 0; y < h; ++y)
-    for (unsigned x = 0; x < w; ++x) SetPixelValue(left + x, top + y, color(x, y) & 0xFF);
-  ColorRegister palette[256];
-  for (unsigned i = 0; i < 256; ++i)
-    palette[i] = {static_cast<BYTE>(i & 63), static_cast<BYTE>((i * 5) & 63),
-                  static_cast<BYTE>(63 - (i & 63))};
-  SetAllColorRegs(palette);
 }
 
 unsigned Escape(unsigned x, unsigned y, unsigned w, unsigned h) {
@@ -73,42 +62,56 @@ const Scene kScenes[] = {
     {"empty", 8, 4, 0, 0, 0, 0, [](unsigned, unsigned) { return 0u; }},
 };
 
-Bytes Read(const std::string& path) {
-  Bytes b;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    for (int c; (c = std::fgetc(f)) != EOF;) b.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-  }
-  return b;
+// The scene's rectangle as a picture, with a palette of distinct colours.
+fuzz::Picture ScenePicture(const Scene& s) {
+  fuzz::Picture p;
+  p.width = s.w;
+  p.height = s.h;
+  for (unsigned y = 0; y < s.h; ++y)
+    for (unsigned x = 0; x < s.w; ++x) p.pixels.push_back(static_cast<uint8_t>(s.color(x, y)));
+  for (unsigned i = 0; i < 256; ++i)
+    p.palette[i] = {static_cast<BYTE>(i & 63), static_cast<BYTE>((i * 5) & 63),
+                    static_cast<BYTE>(63 - (i & 63))};
+  return p;
 }
 
 void ImageSeeds() {
-  const std::string gif = fuzz::ScratchFile(".gif"), pcx = fuzz::ScratchFile(".pcx");
   for (const Scene& s : kScenes) {
-    Draw(s.screen_w, s.screen_h, s.left, s.top, s.w, s.h, s.color);
-    WriteGIFFile(gif.c_str(), s.screen_w, s.screen_h, s.w, s.h, s.top, s.left);
-    Put("gif_display", std::string("system_") + s.name + ".gif", Read(gif));
+    const fuzz::Picture picture = ScenePicture(s);
+    imagecodec::MemorySink gif;
+    fuzz::PictureSource gif_source(picture);
+    const imagecodec::GifLayout layout = {
+        static_cast<uint16_t>(s.screen_w), static_cast<uint16_t>(s.screen_h),
+        static_cast<uint16_t>(s.left),     static_cast<uint16_t>(s.top),
+        static_cast<uint16_t>(s.w),        static_cast<uint16_t>(s.h)};
+    imagecodec::EncodeGif(layout, gif_source, gif);
+    Put("gif_display", std::string("system_") + s.name + ".gif", gif.Bytes);
     if (s.left == 0 && s.top == 0) {
-      WritePCXFile(pcx.c_str(), s.w, s.h);
-      Put("pcx_display", std::string("system_") + s.name + ".pcx", Read(pcx));
+      imagecodec::MemorySink pcx;
+      fuzz::PictureSource pcx_source(picture);
+      imagecodec::EncodePcx(static_cast<uint16_t>(s.w), static_cast<uint16_t>(s.h), pcx_source,
+                            pcx);
+      Put("pcx_display", std::string("system_") + s.name + ".pcx", pcx.Bytes);
     }
   }
 }
 
-// Round-trip inputs: the sizes, then the pixels, then palette bytes.
+void PutWord(Bytes& b, unsigned v) {
+  b.push_back(static_cast<uint8_t>(v & 0xFF));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+// Round-trip inputs: the layout or size, the mode byte (0: the pixels given), the pixels, then
+// palette bytes; and pictures from the generator, large enough to fill the LZW table.
 void RoundTripSeeds() {
   for (const Scene& s : kScenes) {
-    Bytes g = {static_cast<uint8_t>((s.screen_w - 1) & 0xFF),
-               static_cast<uint8_t>((s.screen_w - 1) >> 8),
-               static_cast<uint8_t>((s.screen_h - 1) & 0xFF),
-               static_cast<uint8_t>((s.screen_h - 1) >> 8),
-               static_cast<uint8_t>(s.w),
-               static_cast<uint8_t>(s.h),
-               static_cast<uint8_t>(s.left),
-               0,
-               static_cast<uint8_t>(s.top),
-               0};
-    Bytes p = {static_cast<uint8_t>(s.w), static_cast<uint8_t>(s.h)};
+    Bytes g, p;
+    for (unsigned v : {s.screen_w, s.screen_h, s.left, s.top, s.w}) PutWord(g, v);
+    g.push_back(static_cast<uint8_t>(s.h));
+    PutWord(p, s.w);
+    p.push_back(static_cast<uint8_t>(s.h));
+    g.push_back(0);
+    p.push_back(0);
     for (unsigned y = 0; y < s.h; ++y)
       for (unsigned x = 0; x < s.w; ++x) {
         g.push_back(static_cast<uint8_t>(s.color(x, y)));
@@ -120,6 +123,20 @@ void RoundTripSeeds() {
     }
     Put("gif_roundtrip", std::string(s.name) + ".bin", g);
     Put("pcx_roundtrip", std::string(s.name) + ".bin", p);
+  }
+  for (unsigned colors : {256u, 16u, 2u}) {
+    Bytes g;
+    for (unsigned v : {512u, 64u, 0u, 0u, 512u}) PutWord(g, v);
+    g.push_back(64);
+    g.push_back(static_cast<uint8_t>(1 | ((colors - 1) << 1)));
+    for (unsigned i = 0; i < 16; ++i) g.push_back(static_cast<uint8_t>(i * 37));
+    Put("gif_roundtrip", "generated_" + std::to_string(colors) + "_colors.bin", g);
+    Bytes p;
+    PutWord(p, 300);
+    p.push_back(64);
+    p.push_back(static_cast<uint8_t>(1 | ((colors - 1) << 1)));
+    for (unsigned i = 0; i < 16; ++i) p.push_back(static_cast<uint8_t>(i * 41));
+    Put("pcx_roundtrip", "generated_" + std::to_string(colors) + "_colors.bin", p);
   }
 }
 

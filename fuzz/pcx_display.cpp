@@ -1,7 +1,10 @@
-// The PCX reader on any file: it shows the image or ends the program with its message, and
-// never crashes, leaks, hangs or grows without bound.
+// The PCX decoder on any bytes: it decodes the image or returns an error, hands on no row
+// outside the image, and never crashes, leaks, hangs or grows without bound. Each decoded line
+// lives in a buffer of exactly its length, so a run past its end is an overflow the sanitizer
+// sees.
 #include "fuzz/harness.h"
-#include "imagelib/pcx.h"
+#include "fuzz/picture.h"
+#include "imagelib/pcx_codec.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Init();
@@ -9,8 +12,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = fuzz::ScratchFile(".pcx");
-  fuzz::WriteFile(path, data, size);
-  fuzz::RunCaught([&] { DisplayPCXFile(path.c_str(), 0); });
+  imagecodec::MemorySource in(data, size);
+  fuzz::PcxCanvas canvas;
+  const imagecodec::CodecError result = imagecodec::DecodePcx(in, canvas);
+  if (result == imagecodec::CodecError::None && !canvas.begun())
+    fuzz::Fail("a PCX decoded without its image");
   return 0;
 }

@@ -1,9 +1,8 @@
-// The top-left corner of the screen saved by WritePCXFile and shown again by DisplayPCXFile
-// comes back with the same size, colour indices and DAC; neither call ends the program.
+// A picture encoded by the PCX encoder and decoded again comes back with the same size,
+// colour indices and palette (up to 300 x 64: runs of 63 and their ends at the line's end).
 #include "fuzz/harness.h"
 #include "fuzz/picture.h"
-#include "imagelib/pcx.h"
-#include "imagelib/vga.h"
+#include "imagelib/pcx_codec.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Init();
@@ -12,21 +11,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
-  // Up to 130 columns (more than two runs of 63) and 64 rows; 0 is allowed.
-  const unsigned width = in.Byte() % 131u, height = in.Byte() % 65u;
-  const fuzz::Picture picture = fuzz::PictureFrom(in, 0, 0, width, height);
+  const unsigned width = in.Word() % 301u, height = in.Byte() % 65u;
+  const fuzz::Picture picture = fuzz::PictureFrom(in, width, height);
 
-  const std::string& path = fuzz::ScratchFile("-roundtrip.pcx");
-  const bool done = fuzz::RunCaught([&] {
-    SelectVideoMode(width, height, 1);
-    fuzz::Show(picture);
-    WritePCXFile(path.c_str(), static_cast<uint16_t>(width), static_cast<uint16_t>(height));
-    SelectVideoMode(320, 200, 1);
-    DisplayPCXFile(path.c_str(), 0);
-  });
-  if (!done) fuzz::Fail("the save or the display ended the program");
-  if (PCXImageWidth() != width || PCXImageHeight() != height)
-    fuzz::Fail("the image size differs after the round trip");
-  fuzz::ExpectShown(picture, width, height);
+  imagecodec::MemorySink file;
+  fuzz::PictureSource source(picture);
+  if (imagecodec::EncodePcx(static_cast<uint16_t>(width), static_cast<uint16_t>(height), source,
+                            file) != imagecodec::CodecError::None)
+    fuzz::Fail("the encoder failed on memory");
+  imagecodec::MemorySource back(file.Bytes.data(), file.Bytes.size());
+  fuzz::PcxCanvas canvas;
+  if (imagecodec::DecodePcx(back, canvas) != imagecodec::CodecError::None)
+    fuzz::Fail("the decoder refused what the encoder wrote");
+  fuzz::Picture shown = canvas.picture();
+  // An empty picture is stored as X2 = Y2 = 65535, read back as 0 x 0 again.
+  fuzz::ExpectSame(shown, picture, "the picture differs after the round trip");
   return 0;
 }

@@ -22,11 +22,4 @@ FILE* OpenForReading(const std::string& Name) {
   return std::fopen((Locate ? Locate(Name) : Name).c_str(), "rb");
 }
 
-bool FinishWrittenFile(FILE*& File) {
-  bool Ok = std::fflush(File) == 0 && std::ferror(File) == 0;
-  Ok = std::fclose(File) == 0 && Ok;
-  File = nullptr;
-  return Ok;
-}
-
 }  // namespace imagefile

@@ -1,5 +1,5 @@
-// Helpers shared by the GIF and PCX modules: the file-name rule, little-endian fields and the
-// checked end of a written file.
+// Helpers shared by the GIF and PCX modules: the file-name rule, the read-file locator and
+// little-endian fields.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,6 @@ std::string ImageFileName(const char* FileName, const char* Extension);
 using ReadFileLocator = std::function<std::string(const std::string& Name)>;
 void SetReadFileLocator(ReadFileLocator Locator);
 FILE* OpenForReading(const std::string& Name);
-
-// Flushes, checks and closes a file being written; false when any of it failed (a full disk
-// shows only here). The pointer is null afterwards.
-bool FinishWrittenFile(FILE*& File);
 
 inline uint16_t GetWord(const BYTE* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));

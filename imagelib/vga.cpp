@@ -52,17 +52,7 @@ int SetVESAVideoMode(unsigned Mode, unsigned ClearVMemFlag) {
 }
 
 int DetectVGA256() {
-  const unsigned W = SelectWidth, H = SelectHeight;
-  if (W <= 320 && H <= 200)
-    Vid = 0;
-  else if (W <= 640 && H <= 400)
-    Vid = 1;
-  else if (W <= 640 && H <= 480)
-    Vid = 2;
-  else if (W <= 800 && H <= 600)
-    Vid = 3;
-  else
-    Vid = 4;
+  Vid = static_cast<int16_t>(pc::mode_for_size(SelectWidth, SelectHeight));
   return Vid;
 }
 

@@ -4,10 +4,21 @@
 
 namespace pc {
 
+namespace {
+constexpr ModeSize kSizes[] = {{320, 200}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
+constexpr int kLastMode = 4;
+}  // namespace
+
 ModeSize mode_size(int mode) {
-  static constexpr ModeSize kSizes[] = {
-      {320, 200}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
-  return kSizes[std::clamp(mode, 0, 4)];
+  return kSizes[std::clamp(mode, 0, kLastMode)];
+}
+
+int mode_for_size(unsigned width, unsigned height) {
+  for (int mode = 0; mode < kLastMode; ++mode)
+    if (width <= static_cast<unsigned>(kSizes[mode].width) &&
+        height <= static_cast<unsigned>(kSizes[mode].height))
+      return mode;
+  return kLastMode;
 }
 
 namespace {

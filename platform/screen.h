@@ -20,6 +20,8 @@ struct ModeSize {
   int width, height;
 };
 ModeSize mode_size(int mode);  // 0..4
+// The first mode whose screen holds width x height; the largest when none does.
+int mode_for_size(unsigned width, unsigned height);
 
 // The standard VGA 256-colour default palette.
 const std::array<Rgb6, 256>& default_palette();

@@ -15,7 +15,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(gif_display pcx_display gif_roundtrip pcx_roundtrip atofm explorer_args)
+all_targets=(gif_display pcx_display gif_roundtrip pcx_roundtrip gif_giflib trambol_chain atofm
+             explorer_args)
+# The seeds of a target: fuzz/corpus/<target>/, or the decoders' seeds for the targets that
+# start from them.
+declare -A seeds=([gif_giflib]=gif_display [trambol_chain]=pcx_display)
 smoke=0
 seconds=3600
 jobs=0
@@ -42,7 +46,7 @@ done
 # structures each one reads.
 declare -A max_len=(
   [gif_display]=4096 [pcx_display]=8192 [gif_roundtrip]=5000 [pcx_roundtrip]=9100
-  [atofm]=4096 [explorer_args]=1024
+  [gif_giflib]=4096 [trambol_chain]=8192 [atofm]=4096 [explorer_args]=1024
 )
 
 build=build-fuzz
@@ -52,16 +56,7 @@ cmake --build "$build" --target fuzz_all -j"$(nproc)" >/dev/null
 
 # The campaign runs copies, so that rebuilding meanwhile does not change the workers it starts.
 run_dir=$(mktemp -d "$PWD/$build/run.XXXXXX")
-# Input files of workers that are gone (a crashing worker leaves its file behind).
-remove_stale_inputs() {
-  local f pid
-  for f in /dev/shm/fuzz-* /tmp/fuzz-*; do
-    [[ -f $f && ${f##*/} =~ ^fuzz-([0-9]+)(-roundtrip)?\.(gif|pcx)$ ]] || continue
-    pid=${BASH_REMATCH[1]}
-    kill -0 "$pid" 2>/dev/null || rm -f "$f"
-  done
-}
-trap 'rm -rf "$run_dir"; remove_stale_inputs' EXIT
+trap 'rm -rf "$run_dir"' EXIT
 mkdir -p "$build/logs"
 
 findings() { find "fuzz/crashes/$1" -maxdepth 1 -type f \
@@ -81,7 +76,7 @@ for t in "${targets[@]}"; do
     options+=("-fork=$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi
   mkdir -p "$corpus"
-  "$run_dir/$t" "${options[@]}" "$corpus" "fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1 &
+  "$run_dir/$t" "${options[@]}" "$corpus" "fuzz/corpus/${seeds[$t]:-$t}" >"$build/logs/$t.log" 2>&1 &
   pids[$t]=$!
   echo "$t: pid ${pids[$t]}, $seconds s, $( ((smoke)) && echo 1 || echo "$jobs") process(es), log $build/logs/$t.log"
 done

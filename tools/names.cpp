@@ -29,6 +29,18 @@ std::string::size_type ExtensionDot(const std::string& name) {
   return name.find('.', LastComponent(name));
 }
 
+std::string FinalExtension(const std::string& name) {
+  const std::string::size_type dot = name.rfind('.');
+  if (dot == std::string::npos || dot < LastComponent(name)) return "";
+  return name.substr(dot);
+}
+
+std::string WithoutFinalExtension(const std::string& name) {
+  const std::string::size_type dot = name.size() - FinalExtension(name).size();
+  if (dot == name.size() || dot == LastComponent(name)) return name;
+  return name.substr(0, dot);
+}
+
 std::string NameBase(const std::string& name) {
   const std::string::size_type dot = ExtensionDot(name);
   if (dot == std::string::npos || dot == LastComponent(name)) return name;

@@ -10,6 +10,14 @@ namespace tools {
 // Position of the first "." of the name's last path component, or npos when it has none.
 std::string::size_type ExtensionDot(const std::string& name);
 
+// The final extension of the name's last path component, from its last "." on ("" when it
+// has none).
+std::string FinalExtension(const std::string& name);
+
+// The name without its final extension. A last component whose only "." is its first
+// character has no base of its own, so the whole name is kept.
+std::string WithoutFinalExtension(const std::string& name);
+
 // The name without its extension: cut at the first "." of the last path component. A last
 // component that begins with "." has no base of its own, so the whole name is kept.
 std::string NameBase(const std::string& name);

@@ -89,7 +89,8 @@ int trambol_run(int argc, char** argv) {
     pc::end_program(kImageTooLarge);
   }
 
-  const std::string GIFFileName = tools::NameBase(PCXFileName) + ".GIF";
+  // The input's name with its final extension replaced: scan.2024.pcx gives scan.2024.GIF.
+  const std::string GIFFileName = tools::WithoutFinalExtension(PCXFileName) + ".GIF";
   WriteGIFFile(GIFFileName.c_str(), ImageWidth, ImageHeight, ImageWidth, ImageHeight, 0, 0);
   if (CheckGIF) DisplayGIFFile(GIFFileName.c_str(), 0);
 

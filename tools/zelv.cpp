@@ -34,12 +34,12 @@ std::string UpperCase(std::string name) {
 
 // Shows the file `name`, the command line's name in upper case (`typed` as it was typed). The
 // library prints `name` in its reports and messages; the file it opens is the one spelt so on
-// disk whatever its case, preferring the exact spelling, then the typed one.
+// disk whatever its case, preferring the spelling as typed, then the upper-case one.
 void Display(bool pcx, const std::string& name, const std::string& typed, uint16_t Verbose) {
   imagefile::SetReadFileLocator([typed](const std::string& used) {
     // `used` is `name` with any extension the library added; the typed spelling likewise.
     const std::string typed_used = typed + used.substr(typed.size());
-    const std::optional<std::string> real = tools::FindFileIgnoringCase(used, typed_used);
+    const std::optional<std::string> real = tools::FindFileIgnoringCase(typed_used, used);
     return real ? *real : used;
   });
   if (pcx)
@@ -88,18 +88,20 @@ int zelv_run(int argc, char** argv) {
 
   const std::string typed = ImageFileName;
   const std::string name = UpperCase(typed);
-  if (name.find(".PCX") != std::string::npos) {
+  // Only the final extension of the last path component chooses the reader.
+  const std::string extension = tools::FinalExtension(name);
+  if (extension == ".PCX") {
     Display(true, name, typed, Verbose);
-  } else if (name.find(".GIF") != std::string::npos) {
+  } else if (extension == ".GIF") {
     Display(false, name, typed, Verbose);
   } else {
     const std::string FileName = tools::NameBase(name);
     const std::string typed_base = typed.substr(0, FileName.size());
     const std::string PCXFileName = FileName + ".PCX";
     const std::string GIFFileName = FileName + ".GIF";
-    if (tools::FindFileIgnoringCase(PCXFileName, typed_base + ".pcx")) {
+    if (tools::FindFileIgnoringCase(typed_base + ".pcx", PCXFileName)) {
       Display(true, PCXFileName, typed_base + ".pcx", Verbose);
-    } else if (tools::FindFileIgnoringCase(GIFFileName, typed_base + ".gif")) {
+    } else if (tools::FindFileIgnoringCase(typed_base + ".gif", GIFFileName)) {
       Display(false, GIFFileName, typed_base + ".gif", Verbose);
     } else {
       std::printf("Neither file %s nor %s found\n", PCXFileName.c_str(), GIFFileName.c_str());

@@ -38,12 +38,10 @@ const std::vector<FindingCase>& Findings() {
       {"gif_display", "leak_tables_after_failed_display.gif", exit_byte(-6),
        "Error reading trailer or multiple images in GIF file\n"},
       // NumOfPlanes 0 with a 13352 x 49346 image: every line is empty, yet each was drawn over
-      // the full width, 659 million pixel calls. Only the decoded columns are drawn now.
-      {"pcx_display", "timeout_no_planes_13352x49346.pcx", 0, "",
-       [](const Result& r) {
-         EXPECT_EQ(r.mode, 4);
-         EXPECT_EQ(r.pixel(0, 0), 0);
-       }},
+      // the full width, 659 million pixel calls. A file of no plane is refused now.
+      {"pcx_display", "timeout_no_planes_13352x49346.pcx", exit_byte(-12),
+       "Error PCX file in.pcx holds 0 planes of 8 bits per pixel; only 1 plane of 8 bits per "
+       "pixel is supported\n"},
   };
   return cases;
 }

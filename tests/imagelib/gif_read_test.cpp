@@ -250,9 +250,10 @@ std::vector<BadCase> BadGifs() {
                      EXPECT_EQ(std::accumulate(r.screen.begin(), r.screen.end(), 0), 0);
                    }});
   for (uint8_t size : {0, 1, 9, 255})
-    cases.push_back({"minimum code size is not used",
-                     with([size](GifSpec& s) { s.min_code_size = size; }), 0, "",
-                     ExpectBasicPixels});
+    cases.push_back({"minimum code size outside 2..8",
+                     with([size](GifSpec& s) { s.min_code_size = size; }), exit_byte(-6),
+                     "Error LZW minimum code size not supported, only 2 to 8\n",
+                     [](const Result& r) { EXPECT_FALSE(r.graphics); }});
   // Code streams
   cases.push_back({"code beyond the next free code", with([](GifSpec& s) {
                      s.data = SubBlocks(PackCodes({256, 5, 4000, 257}));
@@ -278,9 +279,11 @@ std::vector<BadCase> BadGifs() {
     for (unsigned c = 259; c <= 300; ++c) loop.push_back(c);
     loop.push_back(300);
     loop.push_back(257);
-    cases.push_back({"prefix chain loops",
-                     with([&](GifSpec& s) { s.data = SubBlocks(PackCodes(loop)); }), exit_byte(-6),
-                     "Error during code expansion\n",
+    cases.push_back({"prefix chain loops", with([&](GifSpec& s) {
+                       s.width = s.height = 1000;  // the loop comes before the image is full
+                       s.data = SubBlocks(PackCodes(loop));
+                     }),
+                     exit_byte(-6), "Error during code expansion\n",
                      [](const Result& r) { EXPECT_TRUE(r.graphics) << "no text mode"; }});
   }
   cases.push_back({"end code too early", with([](GifSpec& s) {
@@ -297,7 +300,8 @@ std::vector<BadCase> BadGifs() {
                      s.data = SubBlocks(PackCodes(Concat({{256}, PixelCodes(40), {257}})));
                    }),
                    0, "", [](const Result& r) {
-                     EXPECT_EQ(Drawn(r, 0, 0, 40), PixelValues(40)) << "rows below the image";
+                     ExpectBasicPixels(r);
+                     EXPECT_EQ(Drawn(r, 0, 4, 8), std::vector<uint8_t>(8, 0)) << "nothing below";
                    }});
   cases.push_back({"one-byte sub-blocks", with([](GifSpec& s) {
                      s.data = SubBlocks(PackCodes(Concat({{256}, PixelCodes(32), {257}})), 1);

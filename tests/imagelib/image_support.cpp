@@ -167,12 +167,14 @@ void append(Bytes& b, const Bytes& more) {
 
 // Code widths as a decoder sees them.
 struct DecoderWidths {
-  unsigned bits = 9, next = 258, max = 512;
+  explicit DecoderWidths(unsigned code_size = 8)
+      : size(code_size), clear(1u << size), bits(size + 1), next(clear + 2), max(1u << bits) {}
+  unsigned size, clear, bits, next, max;
   bool after_clear = true;
   void step(unsigned code) {
-    if (code == 256) {
-      *this = {};
-    } else if (code == 257) {
+    if (code == clear) {
+      *this = DecoderWidths(size);
+    } else if (code == clear + 1) {
     } else if (after_clear) {
       after_clear = false;
     } else if (next <= max) {
@@ -209,11 +211,11 @@ Bytes BuildGif(const GifSpec& s) {
   return b;
 }
 
-Bytes PackCodes(const std::vector<unsigned>& codes) {
+Bytes PackCodes(const std::vector<unsigned>& codes, unsigned code_size) {
   Bytes out;
   uint64_t acc = 0;
   unsigned nbits = 0;
-  DecoderWidths w;
+  DecoderWidths w(code_size);
   for (unsigned code : codes) {
     acc |= static_cast<uint64_t>(code & ((1u << w.bits) - 1)) << nbits;
     nbits += w.bits;

@@ -81,8 +81,9 @@ struct GifSpec {
 Bytes BuildGif(const GifSpec& s);
 
 // Packs codes as a decoder reads them: 9 bits after a clear code (and at the start), one bit
-// more once a decoder's table reaches 512, 1024 and 2048 entries.
-Bytes PackCodes(const std::vector<unsigned>& codes);
+// more once a decoder's table reaches 512, 1024 and 2048 entries; for another minimum code
+// size, code_size + 1 bits at first.
+Bytes PackCodes(const std::vector<unsigned>& codes, unsigned code_size = 8);
 // Splits data into sub-blocks of `block` bytes and adds the block terminator.
 Bytes SubBlocks(const Bytes& data, size_t block = 255);
 // The image data of a GIF of one image without extensions: its sub-blocks joined.

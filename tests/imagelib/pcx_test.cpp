@@ -142,7 +142,7 @@ TEST(PcxReader, VerboseReportWaitsForEnter) {
   s.hres = 300;
   s.vres = 150;
   s.encode = 0;
-  s.lines = {0xC8, 1, 0xC8, 2};
+  s.lines = {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2};
   const Result r = RunWithFiles(
       [] {
         DisplayPCXFile("pic", 1);
@@ -175,13 +175,15 @@ TEST(PcxWriter, Failures) {
     const char* name;
     std::function<void()> save;
     int status;
+    std::string out;
   };
   const Case cases[] = {
-      {"file cannot be created", [] { WritePCXFile("no/such/dir/x", 4, 4); }, exit_byte(-2)},
+      {"file cannot be created", [] { WritePCXFile("no/such/dir/x", 4, 4); }, exit_byte(-2),
+       "Could not open output PCX file no/such/dir/x.pcx: No such file or directory\n"},
       {"lines cannot be written (full disk)", [] { WritePCXFile("full", 320, 200); },
-       exit_byte(-10)},
+       exit_byte(-10), "Error writing scan lines to full.pcx: No space left on device\n"},
       {"palette block or flush fails (full disk)", [] { WritePCXFile("full", 4, 4); },
-       exit_byte(-14)},
+       exit_byte(-14), "Error writing palette block to full.pcx: No space left on device\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,7 +196,7 @@ TEST(PcxWriter, Failures) {
         },
         {});
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, "") << "no message";
+    EXPECT_EQ(r.out, c.out) << "the file and the cause";
     EXPECT_TRUE(r.graphics) << "graphics mode stays";
   }
 }
@@ -262,8 +264,16 @@ std::vector<BadCase> BadPcxs() {
                    "Error PCC file not PCX file\n"});
   cases.push_back({"Y1 not 0", with([](PcxSpec& s) { s.y1 = 3; }), exit_byte(-11),
                    "Error PCC file not PCX file\n"});
-  cases.push_back({"Encode 0 is still run-length data", with([](PcxSpec& s) { s.encode = 0; }), 0,
-                   "", [](const Result& r) { EXPECT_EQ(r.pixel(5, 1), 9); }});
+  cases.push_back(
+      {"Encode 0: the lines are stored plainly", with([](PcxSpec& s) {
+         s.encode = 0;
+         s.lines = {1, 2, 3, 4, 5, 6, 7, 8, 0xC8, 9, 0xC8, 9, 9, 9, 9, 9};
+       }),
+       0, "", [=](const Result& r) {
+         EXPECT_EQ(RowOf(r, 0, 8), row0);
+         EXPECT_EQ(RowOf(r, 1, 8), (std::vector<uint8_t>{0xC8, 9, 0xC8, 9, 9, 9, 9, 9}));
+         ExpectDistinctPalette(r);
+       }});
   cases.push_back({"resolution in Hres and Vres", with([](PcxSpec& s) { s.hres = s.vres = 100; }),
                    0, "", [=](const Result& r) {
                      EXPECT_EQ(RowOf(r, 0, 9), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 0}));
@@ -352,7 +362,9 @@ std::vector<BadCase> BadPcxs() {
                      s.planes = 255;
                      s.bytes_per_line = 65535;
                    }),
-                   exit_byte(-6), kCorrupt});
+                   exit_byte(-12),
+                   "Error PCX file in.pcx holds 255 planes of 8 bits per pixel; only 1 plane of 8 "
+                   "bits per pixel is supported\n"});
   cases.push_back({"65535 x 65535", with([](PcxSpec& s) { s.x2 = s.y2 = 65534; }), exit_byte(-6),
                    kCorrupt, [](const Result& r) { EXPECT_EQ(r.mode, 4); }});
   cases.push_back({"no palette block", with([](PcxSpec& s) { s.palette_block = false; }), 0, "",

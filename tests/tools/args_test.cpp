@@ -54,7 +54,7 @@ TEST(ZelvCommandLine, SwitchesHelpAndNames) {
        kPress + "Neither file " + long_upper + ".PCX nor " + long_upper + ".GIF found\n",
        -2},
       // Names with a known extension go to the library, which reports them missing.
-      {{"a.pcx.gif"}, kPress + "PCX file: A.PCX.GIF not found\n", -2},
+      {{"a.pcx.gif"}, kPress + "GIF file: A.PCX.GIF not found\n", -2},
       {{"nothere.gif"}, kPress + "GIF file: NOTHERE.GIF not found\n", -2},
       {{"-v", "x.pcx"}, kPress + "PCX file: X.PCX not found\n", -2},
   };
@@ -97,7 +97,7 @@ TEST(TrambolCommandLine, SwitchesHelpAndNames) {
   }
 }
 
-// The GIF takes the base of the input name, cut at the first "." of its last component.
+// The GIF takes the input name with the final extension of its last component replaced.
 TEST(TrambolCommandLine, OutputNameKeepsTheBaseAndItsFolder) {
   struct NameCase {
     std::vector<std::string> args;
@@ -107,7 +107,7 @@ TEST(TrambolCommandLine, OutputNameKeepsTheBaseAndItsFolder) {
       {{"a"}, "a.pcx", "a.GIF"},
       {{"a.pcx"}, "a.pcx", "a.GIF"},
       {{"Mixed.Pcx"}, "Mixed.Pcx", "Mixed.GIF"},
-      {{"a.b.pcx"}, "a.b.pcx", "a.GIF"},
+      {{"a.b.pcx"}, "a.b.pcx", "a.b.GIF"},
       {{".pcx"}, ".pcx", ".pcx.GIF"},
       {{"pics/a.pcx"}, "pics/a.pcx", "pics/a.GIF"},
       {{"pics.v2/cat.pcx"}, "pics.v2/cat.pcx", "pics.v2/cat.GIF"},

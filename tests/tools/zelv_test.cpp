@@ -70,14 +70,14 @@ TEST(ZelvShows, FileFoundWhateverTheCaseOfItsName) {
       {{{"Photo.Gif", gif2}}, "photo", 2},
       {{{"photo.gif", gif2}, {"Photo.pcx", pcx(1)}}, "photo", 1},  // PCX is looked for first
       {{{"photo.GIF", gif2}}, "PHOTO.gif", 2},
-      {{{"photo.pcx", pcx(3)}, {"PHOTO.PCX", pcx(1)}}, "photo", 1},      // exact name first
+      {{{"photo.pcx", pcx(3)}, {"PHOTO.PCX", pcx(1)}}, "photo", 3},      // as typed first
       {{{"PHoto.pcx", pcx(1)}, {"photo.pcx", pcx(3)}}, "photo.pcx", 3},  // then as typed
       {{{"PHoto.pcx", pcx(1)}, {"phOTO.pcx", pcx(3)}}, "photo.pcx", 1},  // then byte order
       {{{"Pics/Photo.PCX", pcx(1)}}, "pics/photo", 1},
       {{{"Pics/Photo.PCX", pcx(1)}}, "PICS/PHOTO.PCX", 1},
       {{{"my.pcx/photo.pcx", pcx(1)}}, "my.pcx/photo", 1},           // the library adds ".pcx"
       {{{"photo.pcx/x", pcx(1)}, {"photo.gif", gif2}}, "photo", 2},  // a folder is no file
-      {{{"a.pcx.gif", pcx(1)}}, "a.pcx.gif", 1},                     // ".PCX" is tested first
+      {{{"a.pcx.gif", gif2}}, "a.pcx.gif", 2},                       // the final extension
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg + " with " + c.files.begin()->first);

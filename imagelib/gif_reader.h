@@ -1,0 +1,34 @@
+// The GIF decoder: bytes from a source; the descriptors, the colour table and the image's rows
+// of colour indices to a sink.
+#pragma once
+
+#include "imagelib/codec.h"
+#include "imagelib/gif_format.h"
+
+namespace imagecodec {
+
+// What the decoder hands on, in this order.
+class GifPixelSink {
+ public:
+  virtual ~GifPixelSink() = default;
+  // The signature and screen descriptor, as read and before they are checked.
+  virtual void ScreenDescriptorRead(const char* /*Signature*/, const LogicalScreenDescriptor&) {}
+  // The image descriptor, as read and before it is checked.
+  virtual void ImageDescriptorRead(const ImageDescriptor&) {}
+  // The colours of the image (6-bit values: the global table, with a local one over it) before
+  // its first pixel.
+  virtual void BeginImage(const LogicalScreenDescriptor& Screen, const ImageDescriptor& Image,
+                          const ColorRegister* Dac) = 0;
+  // Row `Row` of the image (0 = top): `Count` indices from its first column; fewer than the
+  // image's width only for the last row of data that ends early.
+  virtual void PutRow(unsigned Row, const BYTE* Pixels, unsigned Count) = 0;
+  // The data held a code that names no string yet (beyond the one being defined, or a string
+  // code right after a clear code); it was read as well as it could be.
+  virtual void CodeGuessed() {}
+};
+
+// Reads one image: the header, any extensions before the image, the image, then the byte
+// after its data, which must be the trailer or an extension.
+CodecError DecodeGif(ByteSource& Source, GifPixelSink& Sink);
+
+}  // namespace imagecodec
