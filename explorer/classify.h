@@ -66,6 +66,19 @@ template <class Real>
   zR = absz - TWO * tmp + cR;
 }
 
+// The same step in 80 bits. Doubling is exact, so x + x is TWO * x bit for bit, and the x87
+// adds sooner than it multiplies; TWO then needs no register.
+#ifndef ORBIT_STEP_MUL
+[[gnu::always_inline]] inline void orbit_step(long double& zR, long double& zI, long double& absz,
+                                              const long double& cR, const long double& cI,
+                                              const long double&) {
+  const long double tmp = zI * zI;
+  zI = (zR + zR) * zI + cI;
+  absz = zR * zR + tmp;
+  zR = absz - (tmp + tmp) + cR;
+}
+#endif
+
 // The checkpoint, due after the counted step that brought next_compare to 0: has the orbit
 // come back to the point saved `compare` steps ago? Then the steps to the next return give
 // the period. Returns false when cancelled.
@@ -124,6 +137,61 @@ void run_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
   }
 }
 
+// The most points a worker runs side by side.
+inline constexpr int kMaxLanes = 4;
+
+// Runs N points on the general path side by side until at least one of them ends; each takes
+// exactly the steps it would take alone. Independent orbits hide the latency of the
+// floating-point unit. Returns a bit for each lane that ended (bit n for lanes[n]).
+template <int N, class Real>
+unsigned run_lanes(Orbit<Real>* const* lanes, int32_t max_iter, const Constants<Real>& k,
+                   const std::atomic<bool>* cancel) {
+  static_assert(N >= 1 && N <= kMaxLanes);
+  unsigned ended = 0;
+  for (int n = 0; n < N; ++n)
+    if (!orbit_going(*lanes[n], max_iter, k)) ended |= 1u << n;
+  while (ended == 0) {
+    Real zR[N], zI[N], absz[N], cR[N], cI[N];
+    int32_t i[N], next_compare[N];
+    for (int n = 0; n < N; ++n) {
+      const Orbit<Real>& o = *lanes[n];
+      zR[n] = o.zR, zI[n] = o.zI, absz[n] = o.absz, cR[n] = o.cR, cI[n] = o.cI;
+      i[n] = o.i, next_compare[n] = o.next_compare;
+    }
+    const Real TWO = k.TWO, FOUR = k.FOUR;
+    bool due;
+    for (;;) {
+#pragma GCC unroll 4
+      for (int n = 0; n < N; ++n) orbit_step(zR[n], zI[n], absz[n], cR[n], cI[n], TWO);
+      due = false;
+#pragma GCC unroll 4
+      for (int n = 0; n < N; ++n) due |= --next_compare[n] == 0;
+      if (due) break;
+      bool going = true;
+#pragma GCC unroll 4
+      for (int n = 0; n < N; ++n) going &= (++i[n] < max_iter) & (absz[n] < FOUR);
+      if (!going) break;
+    }
+    for (int n = 0; n < N; ++n) {
+      Orbit<Real>& o = *lanes[n];
+      o.zR = zR[n], o.zI = zI[n], o.absz = absz[n], o.i = i[n], o.next_compare = next_compare[n];
+    }
+    // Each lane ends its last step: its checkpoint if due, then its count.
+    for (int n = 0; n < N; ++n) {
+      Orbit<Real>& o = *lanes[n];
+      bool going;
+      if (!due)
+        going = orbit_going(o, max_iter, k);
+      else if (o.next_compare == 0)
+        going = finish_checkpoint_step(o, max_iter, k, cancel);
+      else
+        going = (++o.i, orbit_going(o, max_iter, k));
+      if (!going) ended |= 1u << n;
+    }
+  }
+  return ended;
+}
+
 // Runs two points on the general path side by side until one of them ends (both may); each
 // takes exactly the steps it would take alone. Two independent orbits hide the latency of
 // the floating-point unit. Returns a bit for each that ended: 1 for `a`, 2 for `b`.
@@ -166,6 +234,23 @@ int run_orbit_pair(Orbit<Real>& a, Orbit<Real>& b, int32_t max_iter, const Const
     }
   }
   return ended;
+}
+
+// Runs the first `count` (1..Max) of `lanes` side by side, as run_lanes does. One and two
+// lanes have loops of their own, which the compiler keeps tighter.
+template <int Max, class Real>
+unsigned run_some_lanes(int count, Orbit<Real>* const* lanes, int32_t max_iter,
+                        const Constants<Real>& k, const std::atomic<bool>* cancel) {
+  if constexpr (Max > 1)
+    if (count < Max) return run_some_lanes<Max - 1>(count, lanes, max_iter, k, cancel);
+  if constexpr (Max == 1) {
+    run_orbit(*lanes[0], max_iter, k, cancel);
+    return 1;
+  } else if constexpr (Max == 2) {
+    return static_cast<unsigned>(run_orbit_pair(*lanes[0], *lanes[1], max_iter, k, cancel));
+  } else {
+    return run_lanes<Max>(lanes, max_iter, k, cancel);
+  }
 }
 
 // The closed-form tests, then the real-axis path when it applies. Returns true when `out`
