@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "explorer/morvante.h"
 #include "platform/keys.h"
@@ -307,15 +308,43 @@ void check_golden(const GoldenCase& c, const Result& r) {
   EXPECT_EQ(differing, 0u) << c.name;
 }
 
+const GoldenCase kGoldenCases[] = {
+    {"morvante_default_256", {"256"}},
+    {"morvante_try", {"8640", "-0.7835", "0.1455", "0.008", "0.006", "320", "240", "0.75"}},
+    {"morvante_seahorse", {"2000", "-0.745", "0.11", "0.004", "0.003", "160", "120", "0.5"}},
+};
+
 TEST(Morvante, GoldenPictures) {
-  const GoldenCase cases[] = {
-      {"morvante_default_256", {"256"}},
-      {"morvante_try", {"8640", "-0.7835", "0.1455", "0.008", "0.006", "320", "240", "0.75"}},
-      {"morvante_seahorse", {"2000", "-0.745", "0.11", "0.004", "0.003", "160", "120", "0.5"}},
-  };
-  for (const GoldenCase& c : cases) {
+  for (const GoldenCase& c : kGoldenCases) {
     SCOPED_TRACE(c.name);
     check_golden(c, morvante(c.args, {.keys = {on_wait({kEsc})}}));
+  }
+}
+
+// The number of workers changes nothing that is seen: the picture, a save made during
+// drawing and one made after it, the tones, the statuses and the report.
+TEST(Morvante, GoldenPicturesWithOneWorkerAndWithAll) {
+  const unsigned all = std::max(4u, std::thread::hardware_concurrency());
+  for (const GoldenCase& c : kGoldenCases) {
+    SCOPED_TRACE(c.name);
+    const Script script{.keys = {after_pixels(at_poll_of(1000), {'g'}), on_wait({'p', kEsc})}};
+    Result results[2];
+    for (int n = 0; n < 2; ++n) {
+      const unsigned workers = n == 0 ? 1 : all;
+      SCOPED_TRACE(workers);
+      results[n] = pc::testing::run(
+          [&] {
+            explorer::worker_count = workers;
+            return pc::testing::call_program(morvante_run, "MORVANTE", c.args);
+          },
+          script);
+      check_golden(c, results[n]);
+      EXPECT_EQ(results[n].files.size(), 2u);
+    }
+    EXPECT_EQ(results[0].files, results[1].files);
+    EXPECT_EQ(results[0].out, results[1].out);
+    EXPECT_EQ(results[0].tones, results[1].tones);
+    EXPECT_EQ(results[0].statuses, results[1].statuses);
   }
 }
 
