@@ -26,8 +26,10 @@ class LookAhead {
   using Classifier = std::function<void(uint64_t first, uint64_t end,
                                         const std::atomic<bool>& stopping, LookAhead& out)>;
 
-  // How far ahead of the scan the workers may run, in pixels.
-  static constexpr uint64_t kWindow = 1 << 16;
+  // How far ahead of the scan the workers may run, in pixels: the largest picture (1024 x 768)
+  // and more, so a worker that is held up (a slow pixel, a core taken by another program)
+  // never stops the others; the workers rest while drawing waits instead.
+  static constexpr uint64_t kWindow = 1 << 20;
   // Pixels a worker claims at a time: fewer claims on the shared counter.
   static constexpr uint64_t kChunk = 16;
   // Results the scan waits for at once when it has caught up with the workers.
