@@ -79,6 +79,22 @@ template <class Real>
 }
 #endif
 
+// A checkpoint that finds the orbit elsewhere, passed without leaving the loop: true when it
+// saved the point for the next one; false when the orbit is back (or cancelled) and
+// checkpoint() must look closer.
+template <class Real>
+[[gnu::always_inline]] inline bool passes_checkpoint(Orbit<Real>& o, const Real& zR, const Real& zI,
+                                                     const Constants<Real>& k,
+                                                     const std::atomic<bool>* cancel) {
+  using std::fabs;
+  if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
+  if (fabs(zR - o.lastzR) < k.eps1 && fabs(zI - o.lastzI) < k.eps1) return false;
+  ++o.compare;
+  o.lastzR = zR;
+  o.lastzI = zI;
+  return true;
+}
+
 // The checkpoint, due after the counted step that brought next_compare to 0: has the orbit
 // come back to the point saved `compare` steps ago? Then the steps to the next return give
 // the period. Returns false when cancelled.
@@ -125,10 +141,13 @@ void run_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
     Real zR = o.zR, zI = o.zI, absz = o.absz;
     const Real cR = o.cR, cI = o.cI, TWO = k.TWO, FOUR = k.FOUR;
     int32_t i = o.i, next_compare = o.next_compare;
-    bool due;
+    bool due = false;
     for (;;) {
       orbit_step(zR, zI, absz, cR, cI, TWO);
-      if ((due = --next_compare == 0)) break;
+      if (--next_compare == 0) [[unlikely]] {
+        if ((due = !passes_checkpoint(o, zR, zI, k, cancel))) break;
+        next_compare = o.compare;
+      }
       ++i;
       if (!(i < max_iter && absz < FOUR)) break;
     }
@@ -165,7 +184,14 @@ unsigned run_lanes(Orbit<Real>* const* lanes, int32_t max_iter, const Constants<
       for (int n = 0; n < N; ++n) orbit_step(zR[n], zI[n], absz[n], cR[n], cI[n], TWO);
       due = false;
 #pragma GCC unroll 4
-      for (int n = 0; n < N; ++n) due |= --next_compare[n] == 0;
+      for (int n = 0; n < N; ++n) {
+        if (--next_compare[n] != 0) [[likely]]
+          continue;
+        if (passes_checkpoint(*lanes[n], zR[n], zI[n], k, cancel))
+          next_compare[n] = lanes[n]->compare;
+        else
+          due = true;
+      }
       if (due) break;
       bool going = true;
 #pragma GCC unroll 4
@@ -207,9 +233,20 @@ int run_orbit_pair(Orbit<Real>& a, Orbit<Real>& b, int32_t max_iter, const Const
     for (;;) {
       orbit_step(azR, azI, aabs, acR, acI, TWO);
       orbit_step(bzR, bzI, babs, bcR, bcI, TWO);
-      --anext;
-      --bnext;
-      if ((due = anext == 0 || bnext == 0)) break;
+      due = false;
+      if (--anext == 0) [[unlikely]] {
+        if (passes_checkpoint(a, azR, azI, k, cancel))
+          anext = a.compare;
+        else
+          due = true;
+      }
+      if (--bnext == 0) [[unlikely]] {
+        if (passes_checkpoint(b, bzR, bzI, k, cancel))
+          bnext = b.compare;
+        else
+          due = true;
+      }
+      if (due) break;
       ++ai;
       ++bi;
       if (!(ai < max_iter && aabs < FOUR) || !(bi < max_iter && babs < FOUR)) break;
