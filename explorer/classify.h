@@ -68,7 +68,6 @@ template <class Real>
 
 // The same step in 80 bits. Doubling is exact, so x + x is TWO * x bit for bit, and the x87
 // adds sooner than it multiplies; TWO then needs no register.
-#ifndef ORBIT_STEP_MUL
 [[gnu::always_inline]] inline void orbit_step(long double& zR, long double& zI, long double& absz,
                                               const long double& cR, const long double& cI,
                                               const long double&) {
@@ -77,18 +76,24 @@ template <class Real>
   absz = zR * zR + tmp;
   zR = absz - (tmp + tmp) + cR;
 }
-#endif
 
-// A checkpoint that finds the orbit elsewhere, passed without leaving the loop: true when it
-// saved the point for the next one; false when the orbit is back (or cancelled) and
+// At a checkpoint: is the orbit point (zR, zI) back within eps1 of the point saved there?
+template <class Real>
+[[gnu::always_inline]] inline bool back_at_saved_point(const Orbit<Real>& o, const Real& zR,
+                                                       const Real& zI, const Constants<Real>& k) {
+  using std::fabs;
+  return fabs(zR - o.lastzR) < k.eps1 && fabs(zI - o.lastzI) < k.eps1;
+}
+
+// A checkpoint that finds the orbit elsewhere, passed without leaving the tight loop: true
+// when it saved the point for the next one; false when the orbit is back (or cancelled) and
 // checkpoint() must look closer.
 template <class Real>
 [[gnu::always_inline]] inline bool passes_checkpoint(Orbit<Real>& o, const Real& zR, const Real& zI,
                                                      const Constants<Real>& k,
                                                      const std::atomic<bool>* cancel) {
-  using std::fabs;
   if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
-  if (fabs(zR - o.lastzR) < k.eps1 && fabs(zI - o.lastzI) < k.eps1) return false;
+  if (back_at_saved_point(o, zR, zI, k)) return false;
   ++o.compare;
   o.lastzR = zR;
   o.lastzI = zI;
@@ -102,7 +107,7 @@ template <class Real>
 bool checkpoint(Orbit<Real>& o, const Constants<Real>& k, const std::atomic<bool>* cancel) {
   using std::fabs;
   if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
-  if (fabs(o.zR - o.lastzR) < k.eps1 && fabs(o.zI - o.lastzI) < k.eps1) {
+  if (back_at_saved_point(o, o.zR, o.zI, k)) {
     for (int32_t j = 0; j < o.compare && o.absz < k.FOUR && o.period == 0;) {
       orbit_step(o.zR, o.zI, o.absz, o.cR, o.cI, k.TWO);
       ++j;
@@ -131,8 +136,8 @@ bool finish_checkpoint_step(Orbit<Real>& o, int32_t max_iter, const Constants<Re
 }
 
 // Runs a point on the general path to its end. The tight loop holds only the step, the
-// counts and the escape test, so the orbit stays in registers; checkpoints are handled
-// outside it.
+// counts, the escape test and the checkpoints that pass, so the orbit stays in registers; a
+// checkpoint that finds the orbit back is handled outside it.
 template <class Real>
 void run_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
                const std::atomic<bool>* cancel) {
@@ -156,12 +161,13 @@ void run_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
   }
 }
 
-// The most points a worker runs side by side.
+// The most points run side by side.
 inline constexpr int kMaxLanes = 4;
 
 // Runs N points on the general path side by side until at least one of them ends; each takes
 // exactly the steps it would take alone. Independent orbits hide the latency of the
-// floating-point unit. Returns a bit for each lane that ended (bit n for lanes[n]).
+// floating-point unit; checkpoints that pass stay in the loop, as in run_orbit. Returns a bit
+// for each lane that ended (bit n for lanes[n]).
 template <int N, class Real>
 unsigned run_lanes(Orbit<Real>* const* lanes, int32_t max_iter, const Constants<Real>& k,
                    const std::atomic<bool>* cancel) {

@@ -172,6 +172,50 @@ uint64_t view_iterations(const ViewArgs& v) {
   return total;
 }
 
+// The general path of a view's pixels (every `row_step`-th row) run as a worker runs it, in
+// `lanes` lanes refilled as their points end: nanoseconds per counted iteration.
+double lanes_ns_per_iteration(const ViewArgs& v, int row_step, int lanes) {
+  using explorer::MorvanteVariant;
+  using explorer::Orbit;
+  const auto k = MorvanteVariant::constants();
+  const long double TWO = 2;
+  const explorer::View<long double> view{v.centerR, v.centerI, v.deltaR, v.deltaI, TWO};
+  std::vector<Orbit<long double>> starts;
+  for (int iy = 1; iy < v.maxy; iy += row_step) {
+    const long double cI = MorvanteVariant::imag_of_row(iy, static_cast<int16_t>(v.maxy), view);
+    for (int ix = 0; ix < v.maxx; ++ix) {
+      const long double cR =
+          MorvanteVariant::real_of_column(ix, static_cast<int16_t>(v.maxx), view);
+      explorer::Classification out;
+      Orbit<long double> o;
+      if (!explorer::classify_start<MorvanteVariant>(cR, cI, v.max_iter, k, nullptr, out, o))
+        starts.push_back(o);
+    }
+  }
+  Orbit<long double> orbit[explorer::kMaxLanes];
+  Orbit<long double>* orbits[explorer::kMaxLanes];
+  for (int n = 0; n < explorer::kMaxLanes; ++n) orbits[n] = &orbit[n];
+  uint64_t iterations = 0;
+  size_t next = 0;
+  int busy = 0;
+  const auto t0 = Clock::now();
+  for (;;) {
+    while (busy < lanes && next < starts.size()) orbit[busy++] = starts[next++];
+    if (busy == 0) break;
+    const unsigned ended =
+        explorer::run_some_lanes<explorer::kMaxLanes>(busy, orbits, v.max_iter, k, nullptr);
+    int kept = 0;
+    for (int n = 0; n < busy; ++n) {
+      if (ended & (1u << n))
+        iterations += static_cast<uint64_t>(orbit[n].i);
+      else
+        orbit[kept++] = orbit[n];
+    }
+    busy = kept;
+  }
+  return seconds_since(t0) * 1e9 / static_cast<double>(iterations);
+}
+
 // The whole program drawing a view until it waits for a key after the three tones, with
 // `workers` look-ahead threads; timed inside the child, from start-up to the end.
 double draw_once(pc::testing::RunFunction run, const char* name,
@@ -196,19 +240,18 @@ double draw_seconds(pc::testing::RunFunction run, const char* name,
   return best;
 }
 
-struct Machine {
-  unsigned threads;
-  double ceiling;
-};
-
-// One worker against all of them, side by side; returns the single-worker seconds.
-double print_speedup(const Machine& m, pc::testing::RunFunction run, const char* name,
+// One worker against all of them, with the machine's own speed-up measured just before and
+// just after the run with all workers (other work on the machine comes and goes); returns the
+// single-worker seconds.
+double print_speedup(unsigned threads, pc::testing::RunFunction run, const char* name,
                      const char* view, const std::vector<std::string>& args) {
   const double one = draw_seconds(run, name, args, 1);
-  const double all = draw_seconds(run, name, args, m.threads);
+  const double before = machine_speedup(threads);
+  const double all = draw_seconds(run, name, args, threads);
+  const double ceiling = (before + machine_speedup(threads)) / 2;
   std::printf(
       "%s %-8s 1 worker %.3f s; %u workers %.4f s: speed-up %.2f, %.2f of the machine's %.2f\n",
-      name, view, one, m.threads, all, one / all, one / all / m.ceiling, m.ceiling);
+      name, view, one, threads, all, one / all, one / all / ceiling, ceiling);
   return one;
 }
 
@@ -223,26 +266,30 @@ void report() {
     if (ns < fastest) fastest = ns, fastest_lanes = lanes;
   }
   std::printf(" fastest %.2f ns (%d lanes)\n", fastest, fastest_lanes);
-  const Machine m{threads, machine_speedup(threads)};
-  std::printf("the machine's own speed-up for %u threads of bare steps: %.2f\n", threads,
-              m.ceiling);
+  for (const auto& [v, row_step] : {std::pair{&kTryLarge, 4}, std::pair{&kHeavy, 16}}) {
+    std::printf("the general path of the %s view as a worker runs it, ns per iteration:", v->name);
+    for (int lanes = 1; lanes <= explorer::kMaxLanes; ++lanes)
+      std::printf(" %d lane%s %.2f;", lanes, lanes == 1 ? "" : "s",
+                  lanes_ns_per_iteration(*v, row_step, lanes));
+    std::printf("\n");
+  }
   std::printf("starting and stopping the workers of a picture: %.0f us with 1, %.0f us with %u\n",
               lookahead_start_us(1), lookahead_start_us(threads), threads);
 
   for (const ViewArgs* v : {&kDefault, &kTry, &kTryLarge, &kHeavy}) {
     const uint64_t iterations = view_iterations(*v);
-    const double one = print_speedup(m, morvante_run, "MORVANTE", v->name, v->args);
+    const double one = print_speedup(threads, morvante_run, "MORVANTE", v->name, v->args);
     const double floor_s = static_cast<double>(iterations) * fastest * 1e-9;
     std::printf(
         "MORVANTE %-8s %llu iterations x fastest step = %.3f s; 1 worker takes %.2f x that\n",
         v->name, static_cast<unsigned long long>(iterations), floor_s, one / floor_s);
   }
-  print_speedup(m, pelskaro_run, "PELSKARO", "default", {});
-  print_speedup(m, pelskaro_run, "PELSKARO", "heavy", kHeavy.args);
-  print_speedup(m, veldrine_run, "VELDRINE", "try",
+  print_speedup(threads, pelskaro_run, "PELSKARO", "default", {});
+  print_speedup(threads, pelskaro_run, "PELSKARO", "heavy", kHeavy.args);
+  print_speedup(threads, veldrine_run, "VELDRINE", "try",
                 {"256", "-0.7835", "0.1455", "0.008", "0.006", "160", "120"});
   print_speedup(
-      m, veldrine_run, "VELDRINE", "deep",
+      threads, veldrine_run, "VELDRINE", "deep",
       {"2000", "-0.743643887037158704752191506114774", "0.131825904205311970493132056385139",
        "0.00000000000000000000001", "0.0000000000000000000000075", "64", "48"});
 }
