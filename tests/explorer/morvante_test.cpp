@@ -13,6 +13,7 @@
 #include "platform/keys.h"
 #include "platform/testing/runner.h"
 #include "tests/support/decode.h"
+#include "tests/support/workers.h"
 
 namespace {
 
@@ -328,20 +329,14 @@ TEST(Morvante, GoldenPictures) {
 // The number of workers changes nothing that is seen: the picture, a save made during
 // drawing and one made after it, the tones, the statuses and the report.
 TEST(Morvante, GoldenPicturesWithOneWorkerAndWithAll) {
-  const unsigned all = std::max(4u, std::thread::hardware_concurrency());
   for (const GoldenCase& c : kGoldenCases) {
     SCOPED_TRACE(c.name);
     const Script script{.keys = {after_pixels(at_poll_of(1000), {'g'}), on_wait({'p', kEsc})}};
     Result results[2];
     for (int n = 0; n < 2; ++n) {
-      const unsigned workers = n == 0 ? 1 : all;
+      const unsigned workers = n == 0 ? 1 : testsupport::all_workers();
       SCOPED_TRACE(workers);
-      results[n] = pc::testing::run(
-          [&] {
-            explorer::worker_count = workers;
-            return pc::testing::call_program(morvante_run, "MORVANTE", c.args);
-          },
-          script);
+      results[n] = testsupport::run_with_workers(workers, morvante_run, "MORVANTE", c.args, script);
       check_golden(c, results[n]);
       EXPECT_EQ(results[n].files.size(), 2u);
     }

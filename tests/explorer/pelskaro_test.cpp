@@ -1,11 +1,9 @@
 // PELSKARO as a whole program, under the headless front end.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <thread>
-
 #include "period4/pelskaro.h"
 #include "platform/testing/runner.h"
+#include "tests/support/workers.h"
 
 namespace {
 
@@ -92,16 +90,11 @@ TEST(Pelskaro, ComplexErrorAheadOfTheScanEndsWhenTheScanGetsThere) {
 TEST(Pelskaro, OneWorkerAndAllDrawTheSame) {
   const std::vector<std::string> args = {"128",   "-0.1565201668", "1.0322471089", "0.032",
                                          "0.024", "320",           "240",          "0.75"};
-  const unsigned all = std::max(4u, std::thread::hardware_concurrency());
   Result results[2];
   for (int n = 0; n < 2; ++n) {
-    const unsigned workers = n == 0 ? 1 : all;
-    results[n] = pc::testing::run(
-        [&] {
-          explorer::worker_count = workers;
-          return pc::testing::call_program(pelskaro_run, "PELSKARO", args);
-        },
-        {.keys = {on_wait({27})}});
+    const unsigned workers = n == 0 ? 1 : testsupport::all_workers();
+    results[n] = testsupport::run_with_workers(workers, pelskaro_run, "PELSKARO", args,
+                                               {.keys = {on_wait({27})}});
     EXPECT_EQ(results[n].status, 1);
   }
   ASSERT_FALSE(results[0].screen.empty());

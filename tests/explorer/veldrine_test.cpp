@@ -1,12 +1,10 @@
 // VELDRINE as a whole program, under the headless front end.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <thread>
-
 #include "multiprec/veldrine.h"
 #include "platform/testing/runner.h"
 #include "tests/support/decode.h"
+#include "tests/support/workers.h"
 
 namespace {
 
@@ -106,16 +104,11 @@ TEST(Veldrine, EscapeDuringDrawingAndSaves) {
 // The number of workers changes nothing that is seen: picture, saved file and report.
 TEST(Veldrine, OneWorkerAndAllDrawTheSame) {
   const std::vector<std::string> args = {"256", "-0.7835", "0.1455", "0.008", "0.006", "64", "48"};
-  const unsigned all = std::max(4u, std::thread::hardware_concurrency());
   Result results[2];
   for (int n = 0; n < 2; ++n) {
-    const unsigned workers = n == 0 ? 1 : all;
-    results[n] = pc::testing::run(
-        [&] {
-          explorer::worker_count = workers;
-          return pc::testing::call_program(veldrine_run, "VELDRINE", args);
-        },
-        {.keys = {on_wait({'g', 27})}});
+    const unsigned workers = n == 0 ? 1 : testsupport::all_workers();
+    results[n] = testsupport::run_with_workers(workers, veldrine_run, "VELDRINE", args,
+                                               {.keys = {on_wait({'g', 27})}});
     EXPECT_EQ(results[n].status, 1);
   }
   ASSERT_FALSE(results[0].screen.empty());
