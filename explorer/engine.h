@@ -226,10 +226,12 @@ class Explorer {
       int kept = 0;
       for (int n = 0; n < busy; ++n) {
         const Lane& lane = lanes[n];
-        if (ended & (1u << n))
+        if (ended & (1u << n)) {
           out.publish(lane.index, {lane.orbit.period, lane.orbit.i}, lane.finished);
-        else if (kept++ != n)
-          lanes[kept - 1] = lane;
+        } else {
+          if (kept != n) lanes[kept] = lane;
+          ++kept;
+        }
       }
       busy = kept;
       if (stopping.load(std::memory_order_relaxed)) return;
