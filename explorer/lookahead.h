@@ -32,8 +32,9 @@ class LookAhead {
   static constexpr uint64_t kWindow = 1 << 20;
   // Pixels a worker claims at a time: fewer claims on the shared counter.
   static constexpr uint64_t kChunk = 16;
-  // Results the scan waits for at once when it has caught up with the workers.
-  static constexpr uint64_t kBatch = 256;
+  // Results the scan waits for at once when it has caught up with the workers: fewer
+  // wake-ups, which the waking worker pays for.
+  static constexpr uint64_t kBatch = 1024;
   // The scan tells the workers its position every this many pixels, since every worker reads
   // it; the window is counted from that position, less this lag.
   static constexpr uint64_t kAdvanceStride = 256;

@@ -427,7 +427,8 @@ TEST(Morvante, WorkersRestWhileAKeyIsHandled) {
     ASSERT_NE(at, std::string::npos) << r.out;
     const double share = std::stod(r.out.substr(at + 9));
     EXPECT_LT(share, 0.05) << "of one core";
-    EXPECT_EQ(r.pixel(0, 197), 0) << "escaped, in the first column";
+    const int drawn = r.pixel(50, 197);  // before the pause: an escaping point
+    EXPECT_TRUE(drawn == 7 || drawn == 8 || (drawn >= 20 && drawn <= 127)) << drawn;
     EXPECT_EQ(r.pixel(319, 100), 0) << "not drawn yet";
   }
 }
