@@ -202,11 +202,16 @@ class Explorer {
     for (int n = 0; n < kLanes; ++n) orbits[n] = &lanes[n].orbit;
     int busy = 0;  // lanes[0..busy-1] are in use
     uint64_t index = first;
+    int row = -1;  // the row whose imaginary part cI holds
+    Real cI;
     for (;;) {
       while (busy < kLanes && (index < end || out.more(index, end))) {
         const int iy = V::kFirstRow + static_cast<int>(index / static_cast<uint64_t>(maxx));
         const int ix = static_cast<int>(index % static_cast<uint64_t>(maxx));
-        const Real cI = V::imag_of_row(iy, maxy, view());
+        if (iy != row) {
+          cI = V::imag_of_row(iy, maxy, view());
+          row = iy;
+        }
         const Real cR = V::real_of_column(ix, maxx, view());
         Classification result;
         Lane& lane = lanes[busy];
