@@ -106,11 +106,9 @@ class LookAhead {
   // it again (the worker met something only that thread may handle).
   void publish(uint64_t index, const Classification& result, bool finished) {
     if (stopping_.load(std::memory_order_relaxed)) return;
-    Slot& s = slots_[index];
-    s.result = result;
     // Sequentially consistent store and load, against the same pair in wait_for: either the
     // scan sees the result, or this sees the scan waiting for it.
-    s.state.store(finished ? kReady : kRecompute);
+    slots_[index].word.store(pack(finished ? kReady : kRecompute, result));
     if (waiting_for_.load() == index) {
       std::lock_guard lock(mutex_);
       done_cv_.notify_all();
@@ -120,11 +118,10 @@ class LookAhead {
   // The result of pixel `index`, when it is ready; false (with `out` untouched) when not yet.
   // A pixel the worker could not finish comes back as ready with `recompute` set.
   bool try_take(uint64_t index, Classification& out, bool& recompute) {
-    Slot& s = slots_[index];
-    const uint8_t state = s.state.load(std::memory_order_acquire);
-    if (state == kEmpty) return false;
-    out = s.result;
-    recompute = state == kRecompute;
+    const uint64_t word = slots_[index].word.load(std::memory_order_acquire);
+    if (word == 0) return false;
+    out = {static_cast<int32_t>(word >> 31 & kField), static_cast<int32_t>(word & kField)};
+    recompute = word >> 62 == kRecompute;
     return true;
   }
 
@@ -156,12 +153,19 @@ class LookAhead {
   enum : uint8_t { kEmpty, kReady, kRecompute };
   static constexpr uint64_t kNobody = ~uint64_t{0};
 
+  // A slot holds one word: 0 while empty, else the state in its top two bits over the period
+  // and the count, 31 bits each (both lie in 0..2^31-1). Eight bytes a pixel, and one store
+  // publishes it.
   struct Slot {
-    std::atomic<uint8_t> state{kEmpty};
-    Classification result;
+    std::atomic<uint64_t> word{0};
   };
+  static constexpr uint64_t kField = (uint64_t{1} << 31) - 1;
+  static uint64_t pack(uint8_t state, const Classification& c) {
+    return uint64_t{state} << 62 | (static_cast<uint64_t>(c.period) & kField) << 31 |
+           (static_cast<uint64_t>(c.i) & kField);
+  }
 
-  bool ready(uint64_t index) const { return slots_[index].state.load() != kEmpty; }
+  bool ready(uint64_t index) const { return slots_[index].word.load() != 0; }
 
   bool in_window(uint64_t index) const { return index < scan_.load() + kWindow - kAdvanceStride; }
   bool may_start(uint64_t index) const {
