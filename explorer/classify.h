@@ -66,6 +66,40 @@ template <class Real>
   zR = absz - TWO * tmp + cR;
 }
 
+// The same step in 80 bits. Doubling is exact, so x + x is TWO * x bit for bit, and the x87
+// adds sooner than it multiplies; TWO then needs no register.
+[[gnu::always_inline]] inline void orbit_step(long double& zR, long double& zI, long double& absz,
+                                              const long double& cR, const long double& cI,
+                                              const long double&) {
+  const long double tmp = zI * zI;
+  zI = (zR + zR) * zI + cI;
+  absz = zR * zR + tmp;
+  zR = absz - (tmp + tmp) + cR;
+}
+
+// At a checkpoint: is the orbit point (zR, zI) back within eps1 of the point saved there?
+template <class Real>
+[[gnu::always_inline]] inline bool back_at_saved_point(const Orbit<Real>& o, const Real& zR,
+                                                       const Real& zI, const Constants<Real>& k) {
+  using std::fabs;
+  return fabs(zR - o.lastzR) < k.eps1 && fabs(zI - o.lastzI) < k.eps1;
+}
+
+// A checkpoint that finds the orbit elsewhere, passed without leaving the tight loop: true
+// when it saved the point for the next one; false when the orbit is back (or cancelled) and
+// checkpoint() must look closer.
+template <class Real>
+[[gnu::always_inline]] inline bool passes_checkpoint(Orbit<Real>& o, const Real& zR, const Real& zI,
+                                                     const Constants<Real>& k,
+                                                     const std::atomic<bool>* cancel) {
+  if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
+  if (back_at_saved_point(o, zR, zI, k)) return false;
+  ++o.compare;
+  o.lastzR = zR;
+  o.lastzI = zI;
+  return true;
+}
+
 // The checkpoint, due after the counted step that brought next_compare to 0: has the orbit
 // come back to the point saved `compare` steps ago? Then the steps to the next return give
 // the period. Returns false when cancelled.
@@ -73,7 +107,7 @@ template <class Real>
 bool checkpoint(Orbit<Real>& o, const Constants<Real>& k, const std::atomic<bool>* cancel) {
   using std::fabs;
   if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
-  if (fabs(o.zR - o.lastzR) < k.eps1 && fabs(o.zI - o.lastzI) < k.eps1) {
+  if (back_at_saved_point(o, o.zR, o.zI, k)) {
     for (int32_t j = 0; j < o.compare && o.absz < k.FOUR && o.period == 0;) {
       orbit_step(o.zR, o.zI, o.absz, o.cR, o.cI, k.TWO);
       ++j;
@@ -102,8 +136,8 @@ bool finish_checkpoint_step(Orbit<Real>& o, int32_t max_iter, const Constants<Re
 }
 
 // Runs a point on the general path to its end. The tight loop holds only the step, the
-// counts and the escape test, so the orbit stays in registers; checkpoints are handled
-// outside it.
+// counts, the escape test and the checkpoints that pass, so the orbit stays in registers; a
+// checkpoint that finds the orbit back is handled outside it.
 template <class Real>
 void run_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
                const std::atomic<bool>* cancel) {
@@ -112,16 +146,82 @@ void run_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
     Real zR = o.zR, zI = o.zI, absz = o.absz;
     const Real cR = o.cR, cI = o.cI, TWO = k.TWO, FOUR = k.FOUR;
     int32_t i = o.i, next_compare = o.next_compare;
-    bool due;
+    bool due = false;
     for (;;) {
       orbit_step(zR, zI, absz, cR, cI, TWO);
-      if ((due = --next_compare == 0)) break;
+      if (--next_compare == 0) [[unlikely]] {
+        if ((due = !passes_checkpoint(o, zR, zI, k, cancel))) break;
+        next_compare = o.compare;
+      }
       ++i;
       if (!(i < max_iter && absz < FOUR)) break;
     }
     o.zR = zR, o.zI = zI, o.absz = absz, o.i = i, o.next_compare = next_compare;
     going = due ? finish_checkpoint_step(o, max_iter, k, cancel) : false;
   }
+}
+
+// The most points run side by side.
+inline constexpr int kMaxLanes = 4;
+
+// Runs N points on the general path side by side until at least one of them ends; each takes
+// exactly the steps it would take alone. Independent orbits hide the latency of the
+// floating-point unit; checkpoints that pass stay in the loop, as in run_orbit. Returns a bit
+// for each lane that ended (bit n for lanes[n]).
+template <int N, class Real>
+unsigned run_lanes(Orbit<Real>* const* lanes, int32_t max_iter, const Constants<Real>& k,
+                   const std::atomic<bool>* cancel) {
+  static_assert(N >= 1 && N <= kMaxLanes);
+  unsigned ended = 0;
+  for (int n = 0; n < N; ++n)
+    if (!orbit_going(*lanes[n], max_iter, k)) ended |= 1u << n;
+  while (ended == 0) {
+    Real zR[N], zI[N], absz[N], cR[N], cI[N];
+    int32_t i[N], next_compare[N];
+    for (int n = 0; n < N; ++n) {
+      const Orbit<Real>& o = *lanes[n];
+      zR[n] = o.zR, zI[n] = o.zI, absz[n] = o.absz, cR[n] = o.cR, cI[n] = o.cI;
+      i[n] = o.i, next_compare[n] = o.next_compare;
+    }
+    const Real TWO = k.TWO, FOUR = k.FOUR;
+    bool due;
+    for (;;) {
+#pragma GCC unroll 4
+      for (int n = 0; n < N; ++n) orbit_step(zR[n], zI[n], absz[n], cR[n], cI[n], TWO);
+      due = false;
+#pragma GCC unroll 4
+      for (int n = 0; n < N; ++n) {
+        if (--next_compare[n] != 0) [[likely]]
+          continue;
+        if (passes_checkpoint(*lanes[n], zR[n], zI[n], k, cancel))
+          next_compare[n] = lanes[n]->compare;
+        else
+          due = true;
+      }
+      if (due) break;
+      bool going = true;
+#pragma GCC unroll 4
+      for (int n = 0; n < N; ++n) going &= (++i[n] < max_iter) & (absz[n] < FOUR);
+      if (!going) break;
+    }
+    for (int n = 0; n < N; ++n) {
+      Orbit<Real>& o = *lanes[n];
+      o.zR = zR[n], o.zI = zI[n], o.absz = absz[n], o.i = i[n], o.next_compare = next_compare[n];
+    }
+    // Each lane ends its last step: its checkpoint if due, then its count.
+    for (int n = 0; n < N; ++n) {
+      Orbit<Real>& o = *lanes[n];
+      bool going;
+      if (!due)
+        going = orbit_going(o, max_iter, k);
+      else if (o.next_compare == 0)
+        going = finish_checkpoint_step(o, max_iter, k, cancel);
+      else
+        going = (++o.i, orbit_going(o, max_iter, k));
+      if (!going) ended |= 1u << n;
+    }
+  }
+  return ended;
 }
 
 // Runs two points on the general path side by side until one of them ends (both may); each
@@ -139,9 +239,20 @@ int run_orbit_pair(Orbit<Real>& a, Orbit<Real>& b, int32_t max_iter, const Const
     for (;;) {
       orbit_step(azR, azI, aabs, acR, acI, TWO);
       orbit_step(bzR, bzI, babs, bcR, bcI, TWO);
-      --anext;
-      --bnext;
-      if ((due = anext == 0 || bnext == 0)) break;
+      due = false;
+      if (--anext == 0) [[unlikely]] {
+        if (passes_checkpoint(a, azR, azI, k, cancel))
+          anext = a.compare;
+        else
+          due = true;
+      }
+      if (--bnext == 0) [[unlikely]] {
+        if (passes_checkpoint(b, bzR, bzI, k, cancel))
+          bnext = b.compare;
+        else
+          due = true;
+      }
+      if (due) break;
       ++ai;
       ++bi;
       if (!(ai < max_iter && aabs < FOUR) || !(bi < max_iter && babs < FOUR)) break;
@@ -166,6 +277,23 @@ int run_orbit_pair(Orbit<Real>& a, Orbit<Real>& b, int32_t max_iter, const Const
     }
   }
   return ended;
+}
+
+// Runs the first `count` (1..Max) of `lanes` side by side, as run_lanes does. One and two
+// lanes have loops of their own, which the compiler keeps tighter.
+template <int Max, class Real>
+unsigned run_some_lanes(int count, Orbit<Real>* const* lanes, int32_t max_iter,
+                        const Constants<Real>& k, const std::atomic<bool>* cancel) {
+  if constexpr (Max > 1)
+    if (count < Max) return run_some_lanes<Max - 1>(count, lanes, max_iter, k, cancel);
+  if constexpr (Max == 1) {
+    run_orbit(*lanes[0], max_iter, k, cancel);
+    return 1;
+  } else if constexpr (Max == 2) {
+    return static_cast<unsigned>(run_orbit_pair(*lanes[0], *lanes[1], max_iter, k, cancel));
+  } else {
+    return run_lanes<Max>(lanes, max_iter, k, cancel);
+  }
 }
 
 // The closed-form tests, then the real-axis path when it applies. Returns true when `out`

@@ -196,7 +196,7 @@ class Explorer {
           if (!cR_value) cR_value.emplace(V::real_of_column(ix, maxx, view()));
           return *cR_value;
         };
-        if (pc::input_waiting()) testkey(cR(), cI);
+        if (pc::input_waiting()) testkey_while_drawing(cR(), cI);
         Classification c;
         if (change || !take(index, cR, cI, c)) return;
         int color;
@@ -215,53 +215,62 @@ class Explorer {
     }
   }
 
-  // A worker's share: the pixels first..end-1, those on the general path two at a time.
+  // A worker's share: the pixels first..end-1 and the chunks it can have on top without
+  // waiting; those on the general path V::kOrbitLanes side by side, a lane refilled as soon as
+  // its pixel ends.
   static void classify_chunk(uint64_t first, uint64_t end, const std::atomic<bool>& stopping,
                              LookAhead& out) {
     static thread_local bool started = (V::worker_begin(), true);
     (void)started;
+    constexpr int kLanes = V::kOrbitLanes;
     struct Lane {
       Orbit<Real> orbit;
       uint64_t index;
       bool finished;
     };
-    Lane lanes[2];
-    int busy = 0;  // lanes in use: 0, 1 (lanes[0]) or 2
-    auto publish = [&](Lane& lane) {
-      out.publish(lane.index, {lane.orbit.period, lane.orbit.i}, lane.finished);
-    };
-    for (uint64_t index = first; index < end; ++index) {
-      const int iy = V::kFirstRow + static_cast<int>(index / static_cast<uint64_t>(maxx));
-      const int ix = static_cast<int>(index % static_cast<uint64_t>(maxx));
-      const Real cI = V::imag_of_row(iy, maxy, view());
-      const Real cR = V::real_of_column(ix, maxx, view());
-      Classification result;
-      Lane& lane = lanes[busy];
-      const bool settled = classify_start<V>(cR, cI, max_iter, k, &stopping, result, lane.orbit);
-      const bool finished = V::worker_pixel_done();
-      if (settled) {
-        out.publish(index, result, finished);
-        continue;
-      }
-      lane.index = index;
-      lane.finished = finished;
-      if (!V::kPairOrbits) {
-        run_orbit(lane.orbit, max_iter, k, &stopping);
-        publish(lane);
-      } else if (++busy == 2) {
-        const int ended = run_orbit_pair(lanes[0].orbit, lanes[1].orbit, max_iter, k, &stopping);
-        if (ended & 2) publish(lanes[1]);
-        if (ended & 1) {
-          publish(lanes[0]);
-          if (!(ended & 2)) lanes[0] = lanes[1];
+    Lane lanes[kLanes];
+    Orbit<Real>* orbits[kLanes];
+    for (int n = 0; n < kLanes; ++n) orbits[n] = &lanes[n].orbit;
+    int busy = 0;  // lanes[0..busy-1] are in use
+    uint64_t index = first;
+    int row = -1;  // the row whose imaginary part cI holds
+    Real cI;
+    for (;;) {
+      while (busy < kLanes && (index < end || out.more(index, end))) {
+        const int iy = V::kFirstRow + static_cast<int>(index / static_cast<uint64_t>(maxx));
+        const int ix = static_cast<int>(index % static_cast<uint64_t>(maxx));
+        if (iy != row) {
+          cI = V::imag_of_row(iy, maxy, view());
+          row = iy;
         }
-        busy = (ended == 3) ? 0 : 1;
+        const Real cR = V::real_of_column(ix, maxx, view());
+        Classification result;
+        Lane& lane = lanes[busy];
+        const bool settled = classify_start<V>(cR, cI, max_iter, k, &stopping, result, lane.orbit);
+        const bool finished = V::worker_pixel_done();
+        if (settled) {
+          out.publish(index, result, finished);
+        } else {
+          lane.index = index;
+          lane.finished = finished;
+          ++busy;
+        }
+        ++index;
       }
+      if (busy == 0) return;
+      const unsigned ended = run_some_lanes<kLanes>(busy, orbits, max_iter, k, &stopping);
+      int kept = 0;
+      for (int n = 0; n < busy; ++n) {
+        const Lane& lane = lanes[n];
+        if (ended & (1u << n)) {
+          out.publish(lane.index, {lane.orbit.period, lane.orbit.i}, lane.finished);
+        } else {
+          if (kept != n) lanes[kept] = lane;
+          ++kept;
+        }
+      }
+      busy = kept;
       if (stopping.load(std::memory_order_relaxed)) return;
-    }
-    if (busy == 1) {
-      run_orbit(lanes[0].orbit, max_iter, k, &stopping);
-      publish(lanes[0]);
     }
   }
 
@@ -273,9 +282,9 @@ class Explorer {
     // A result due any moment is waited for by spinning; a slow one by sleeping, with keys
     // handled meanwhile.
     for (int spins = 0; !lookahead->try_take(index, c, recompute); ++spins) {
-      if (spins < 4096) continue;
+      if (spins < kSpins) continue;
       if (pc::input_waiting()) {
-        testkey(cR(), cI);
+        testkey_while_drawing(cR(), cI);
         if (change) return false;
       } else {
         lookahead->wait_for(index, std::chrono::microseconds(2000));
@@ -283,6 +292,14 @@ class Explorer {
     }
     if (recompute) c = classify<V>(cR(), cI, max_iter, k);
     return true;
+  }
+  // Looks at a result this often before sleeping on it.
+  static constexpr int kSpins = 64;
+
+  // Drawing waits while a key is handled: the workers rest meanwhile.
+  static void testkey_while_drawing(const Real& cR, const Real& cI) {
+    const LookAhead::Rest rest(lookahead);
+    testkey(cR, cI);
   }
 
   static void testkey(const Real& cR, const Real& cI) {

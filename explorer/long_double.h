@@ -18,7 +18,7 @@ struct LongDoubleVariant {
   static constexpr const char* kVersion = "0.13";
   static constexpr int kFirstRow = 1;  // the bottom screen row is never drawn
   static constexpr bool skips_off_range_axis = false;
-  static constexpr bool kPairOrbits = true;  // two orbits side by side hide x87 latency
+  static constexpr int kOrbitLanes = 2;  // orbits side by side: the fastest on the x87
 
   static Constants<Real> constants() {
     return {.eps1 = 0x1p-60L,

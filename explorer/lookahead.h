@@ -21,16 +21,23 @@ namespace explorer {
 class LookAhead {
  public:
   // Classifies the pixels first..end-1 (in scan order) and hands each result to publish(),
-  // in any order. `stopping` is set when results are no longer wanted.
+  // in any order; more() may extend the share. `stopping` is set when results are no longer
+  // wanted.
   using Classifier = std::function<void(uint64_t first, uint64_t end,
                                         const std::atomic<bool>& stopping, LookAhead& out)>;
 
-  // How far ahead of the scan the workers may run, in pixels.
-  static constexpr uint64_t kWindow = 1 << 16;
+  // How far ahead of the scan the workers may run, in pixels: the largest picture (1024 x 768)
+  // and more, so a worker that is held up (a slow pixel, a core taken by another program)
+  // never stops the others; the workers rest while drawing waits instead.
+  static constexpr uint64_t kWindow = 1 << 20;
   // Pixels a worker claims at a time: fewer claims on the shared counter.
   static constexpr uint64_t kChunk = 16;
-  // Results the scan waits for at once when it has caught up with the workers.
-  static constexpr uint64_t kBatch = 256;
+  // Results the scan waits for at once when it has caught up with the workers: fewer
+  // wake-ups, which the waking worker pays for.
+  static constexpr uint64_t kBatch = 1024;
+  // The scan tells the workers its position every this many pixels, since every worker reads
+  // it; the window is counted from that position, less this lag.
+  static constexpr uint64_t kAdvanceStride = 256;
 
   LookAhead(uint64_t pixels, unsigned workers, Classifier classify)
       : slots_(pixels), classify_(std::move(classify)) {
@@ -45,21 +52,64 @@ class LookAhead {
   void stop() {
     {
       std::lock_guard lock(mutex_);
-      stopping_.store(true, std::memory_order_release);
+      stopping_.store(true);
     }
     ahead_cv_.notify_all();
     for (std::thread& t : threads_)
       if (t.joinable()) t.join();
   }
 
+  // While drawing waits (a key handler runs), the workers finish the chunk they hold and
+  // sleep; resume() lets them go on from where they are.
+  void pause() { resting_.store(true); }
+  void resume() {
+    {
+      std::lock_guard lock(mutex_);
+      resting_.store(false);
+    }
+    ahead_cv_.notify_all();
+  }
+
+  // Rests the workers for the life of the object.
+  class Rest {
+   public:
+    explicit Rest(LookAhead* ahead) : ahead_(ahead) {
+      if (ahead_ != nullptr) ahead_->pause();
+    }
+    ~Rest() {
+      if (ahead_ != nullptr) ahead_->resume();
+    }
+    Rest(const Rest&) = delete;
+    Rest& operator=(const Rest&) = delete;
+
+   private:
+    LookAhead* ahead_;
+  };
+
+  // Called by a classifier whose share is done: claims the next chunk into first..end-1 if
+  // the worker may start it at once (inside the window, not resting, not stopping). A worker
+  // that keeps several pixels under way then refills them without draining first.
+  bool more(uint64_t& first, uint64_t& end) {
+    uint64_t next = next_.load(std::memory_order_relaxed);
+    for (;;) {
+      if (next >= slots_.size()) return false;
+      const uint64_t last = std::min<uint64_t>(next + kChunk, slots_.size()) - 1;
+      if (!may_start(last)) return false;
+      if (next_.compare_exchange_weak(next, next + kChunk, std::memory_order_relaxed)) break;
+    }
+    first = next;
+    end = std::min<uint64_t>(next + kChunk, slots_.size());
+    return true;
+  }
+
   // A worker's result for pixel `index`. `finished` false: the scanning thread must compute
   // it again (the worker met something only that thread may handle).
   void publish(uint64_t index, const Classification& result, bool finished) {
-    if (stopping_.load(std::memory_order_acquire)) return;
-    Slot& s = slots_[index];
-    s.result = result;
-    s.state.store(finished ? kReady : kRecompute, std::memory_order_release);
-    if (waiting_for_.load(std::memory_order_acquire) == index) {
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    // Sequentially consistent store and load, against the same pair in wait_for: either the
+    // scan sees the result, or this sees the scan waiting for it.
+    slots_[index].word.store(pack(finished ? kReady : kRecompute, result));
+    if (waiting_for_.load() == index) {
       std::lock_guard lock(mutex_);
       done_cv_.notify_all();
     }
@@ -68,31 +118,32 @@ class LookAhead {
   // The result of pixel `index`, when it is ready; false (with `out` untouched) when not yet.
   // A pixel the worker could not finish comes back as ready with `recompute` set.
   bool try_take(uint64_t index, Classification& out, bool& recompute) {
-    Slot& s = slots_[index];
-    const uint8_t state = s.state.load(std::memory_order_acquire);
-    if (state == kEmpty) return false;
-    out = s.result;
-    recompute = state == kRecompute;
+    const uint64_t word = slots_[index].word.load(std::memory_order_acquire);
+    if (word == 0) return false;
+    out = {static_cast<int32_t>(word >> 31 & kField), static_cast<int32_t>(word & kField)};
+    recompute = word >> 62 == kRecompute;
     return true;
   }
 
-  // Sleeps until a batch of results from pixel `index` on is ready, at most `timeout`:
-  // waking once per batch rather than once per pixel keeps the scan cheap.
+  // Sleeps until the results from pixel `index` on are ready for a batch, at most `timeout`:
+  // waking once per batch rather than once per pixel keeps the scan cheap. The batch's last
+  // pixel is waited for first, then `index` if it is still missing.
   void wait_for(uint64_t index, std::chrono::microseconds timeout) {
     const uint64_t last = std::min<uint64_t>(index + kBatch, slots_.size()) - 1;
     std::unique_lock lock(mutex_);
-    waiting_for_.store(last, std::memory_order_release);
-    done_cv_.wait_for(lock, timeout,
-                      [&] { return slots_[last].state.load(std::memory_order_acquire) != kEmpty; });
-    waiting_for_.store(kNobody, std::memory_order_release);
+    const uint64_t target = ready(last) ? index : last;
+    waiting_for_.store(target);
+    done_cv_.wait_for(lock, timeout, [&] { return ready(target); });
+    waiting_for_.store(kNobody, std::memory_order_relaxed);
   }
 
   // The scan has taken every result before `index`: workers may run up to kWindow past it.
-  // Published now and then only, since every worker reads it.
   void advance(uint64_t index) {
-    if ((index & 255) != 0) return;
-    scan_.store(index, std::memory_order_release);
-    if (sleepers_.load(std::memory_order_acquire) > 0) {
+    if (index % kAdvanceStride != 0) return;
+    // Sequentially consistent, against the sleeper count and the window test of a worker
+    // going to sleep under the mutex: either it sees the new position, or this sees it.
+    scan_.store(index);
+    if (sleepers_.load() > 0) {
       std::lock_guard lock(mutex_);
       ahead_cv_.notify_all();
     }
@@ -102,31 +153,46 @@ class LookAhead {
   enum : uint8_t { kEmpty, kReady, kRecompute };
   static constexpr uint64_t kNobody = ~uint64_t{0};
 
+  // A slot holds one word: 0 while empty, else the state in its top two bits over the period
+  // and the count, 31 bits each (both lie in 0..2^31-1). Eight bytes a pixel, and one store
+  // publishes it.
   struct Slot {
-    std::atomic<uint8_t> state{kEmpty};
-    Classification result;
+    std::atomic<uint64_t> word{0};
   };
+  static constexpr uint64_t kField = (uint64_t{1} << 31) - 1;
+  static uint64_t pack(uint8_t state, const Classification& c) {
+    return uint64_t{state} << 62 | (static_cast<uint64_t>(c.period) & kField) << 31 |
+           (static_cast<uint64_t>(c.i) & kField);
+  }
+
+  bool ready(uint64_t index) const { return slots_[index].word.load() != 0; }
+
+  bool in_window(uint64_t index) const { return index < scan_.load() + kWindow - kAdvanceStride; }
+  bool may_start(uint64_t index) const {
+    return !resting_.load() && !stopping_.load(std::memory_order_relaxed) && in_window(index);
+  }
 
   void work() {
     for (;;) {
       const uint64_t first = next_.fetch_add(kChunk, std::memory_order_relaxed);
       if (first >= slots_.size()) return;
       const uint64_t end = std::min<uint64_t>(first + kChunk, slots_.size());
-      if (!wait_until_in_window(end - 1)) return;
+      if (!wait_until_startable(end - 1)) return;
       classify_(first, end, stopping_, *this);
-      if (stopping_.load(std::memory_order_acquire)) return;
+      if (stopping_.load()) return;
     }
   }
 
-  bool wait_until_in_window(uint64_t index) {
-    auto in_window = [&] { return index < scan_.load(std::memory_order_acquire) + kWindow - 256; };
-    if (!in_window()) {
+  // Sleeps while the chunk ending at `index` lies beyond the window or drawing rests; false
+  // when stopping.
+  bool wait_until_startable(uint64_t index) {
+    if (!may_start(index)) {
       std::unique_lock lock(mutex_);
-      sleepers_.fetch_add(1, std::memory_order_acq_rel);
-      ahead_cv_.wait(lock, [&] { return stopping_.load() || in_window(); });
-      sleepers_.fetch_sub(1, std::memory_order_acq_rel);
+      sleepers_.fetch_add(1);
+      ahead_cv_.wait(lock, [&] { return stopping_.load() || may_start(index); });
+      sleepers_.fetch_sub(1);
     }
-    return !stopping_.load(std::memory_order_acquire);
+    return !stopping_.load();
   }
 
   std::vector<Slot> slots_;
@@ -138,6 +204,7 @@ class LookAhead {
   alignas(64) std::atomic<uint64_t> waiting_for_{kNobody};
   alignas(64) std::atomic<int> sleepers_{0};
   alignas(64) std::atomic<bool> stopping_{false};
+  std::atomic<bool> resting_{false};
   alignas(64) std::mutex mutex_;
   std::condition_variable ahead_cv_, done_cv_;
 };

@@ -23,7 +23,7 @@ struct VeldrineVariant {
   static constexpr const char* kTry = "8640 -0.7835 0.1455 0.008 0.006 320 240 0.75";
   static constexpr int kFirstRow = 0;
   static constexpr bool skips_off_range_axis = true;
-  static constexpr bool kPairOrbits = false;  // MPFR calls gain nothing from pairing
+  static constexpr int kOrbitLanes = 1;  // MPFR calls gain nothing from pairing
 
   static Constants<Real> constants() {
     return {.eps1 = Real(static_cast<long double>(1e-68)),

@@ -1,13 +1,19 @@
 // MORVANTE as a whole program, under the headless front end.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "explorer/morvante.h"
+#include "platform/frontend.h"
 #include "platform/keys.h"
 #include "platform/testing/runner.h"
 #include "tests/support/decode.h"
+#include "tests/support/workers.h"
 
 namespace {
 
@@ -307,15 +313,135 @@ void check_golden(const GoldenCase& c, const Result& r) {
   EXPECT_EQ(differing, 0u) << c.name;
 }
 
+const GoldenCase kGoldenCases[] = {
+    {"morvante_default_256", {"256"}},
+    {"morvante_try", {"8640", "-0.7835", "0.1455", "0.008", "0.006", "320", "240", "0.75"}},
+    {"morvante_seahorse", {"2000", "-0.745", "0.11", "0.004", "0.003", "160", "120", "0.5"}},
+};
+
 TEST(Morvante, GoldenPictures) {
-  const GoldenCase cases[] = {
-      {"morvante_default_256", {"256"}},
-      {"morvante_try", {"8640", "-0.7835", "0.1455", "0.008", "0.006", "320", "240", "0.75"}},
-      {"morvante_seahorse", {"2000", "-0.745", "0.11", "0.004", "0.003", "160", "120", "0.5"}},
-  };
-  for (const GoldenCase& c : cases) {
+  for (const GoldenCase& c : kGoldenCases) {
     SCOPED_TRACE(c.name);
     check_golden(c, morvante(c.args, {.keys = {on_wait({kEsc})}}));
+  }
+}
+
+// The number of workers changes nothing that is seen: the picture, a save made during
+// drawing and one made after it, the tones, the statuses and the report.
+TEST(Morvante, GoldenPicturesWithOneWorkerAndWithAll) {
+  for (const GoldenCase& c : kGoldenCases) {
+    SCOPED_TRACE(c.name);
+    const Script script{.keys = {after_pixels(at_poll_of(1000), {'g'}), on_wait({'p', kEsc})}};
+    Result results[2];
+    for (int n = 0; n < 2; ++n) {
+      const unsigned workers = n == 0 ? 1 : testsupport::all_workers();
+      SCOPED_TRACE(workers);
+      results[n] = testsupport::run_with_workers(workers, morvante_run, "MORVANTE", c.args, script);
+      check_golden(c, results[n]);
+      EXPECT_EQ(results[n].files.size(), 2u);
+    }
+    EXPECT_EQ(results[0].files, results[1].files);
+    EXPECT_EQ(results[0].out, results[1].out);
+    EXPECT_EQ(results[0].tones, results[1].tones);
+    EXPECT_EQ(results[0].statuses, results[1].statuses);
+  }
+}
+
+// Hands everything on to the runner's front end. The first time the program sleeps or waits
+// for a key it first lets real time pass, and prints the share of one core that the process
+// used from 100 ms to 500 ms into that wait.
+class MeasuringFrontEnd : public pc::FrontEnd {
+ public:
+  explicit MeasuringFrontEnd(pc::FrontEnd& inner) : inner_(inner) {}
+  bool open_display(std::string& why) override { return inner_.open_display(why); }
+  void mode_changed() override { inner_.mode_changed(); }
+  void poll() override { inner_.poll(); }
+  void wait(int timeout_ms) override { inner_.wait(timeout_ms); }
+  void waiting_for_key() override {
+    measure();
+    inner_.waiting_for_key();
+  }
+  void tone(unsigned freq_hz) override { inner_.tone(freq_hz); }
+  uint64_t now_ms() override { return inner_.now_ms(); }
+  void sleep_ms(unsigned duration_ms) override {
+    measure();
+    inner_.sleep_ms(duration_ms);
+  }
+  int stdin_char() override { return inner_.stdin_char(); }
+  void title_changed() override { inner_.title_changed(); }
+  void ending(int status) override { inner_.ending(status); }
+
+ private:
+  static double cpu_seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+  void measure() {
+    if (measured_) return;
+    measured_ = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double cpu = cpu_seconds();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("resting: %.4f\n", (cpu_seconds() - cpu) / wall);
+  }
+
+  pc::FrontEnd& inner_;
+  bool measured_ = false;
+};
+
+// While a key handler runs during drawing, the workers finish what they hold and sleep. The
+// view lies just right of the cusp at 0.25 and closer to the real axis than the cardioid
+// reaches there, outside the set, where every point takes 57 000 to 99 000 iterations to
+// escape: without a rest the workers would keep every core busy for many seconds. Escape
+// ends the program soon after drawing goes on.
+TEST(Morvante, WorkersRestWhileAKeyIsHandled) {
+  const uint64_t p = 100;
+  const uint64_t later = at_poll_of(p) + 2000;  // a few pixels after the crosshair is gone
+  struct Case {
+    const char* name;
+    std::vector<pc::KeyStep> keys;
+  };
+  const Case cases[] = {
+      {"s pause", {after_pixels(at_poll_of(p), {'s'}), after_pixels(later, {kEsc})}},
+      {"cursor mode",
+       {after_pixels(at_poll_of(p), {0, 72}), on_wait({kSpace}), after_pixels(later, {kEsc})}},
+      {"save", {after_pixels(at_poll_of(p), {'g'}), after_pixels(later, {kEsc})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = pc::testing::run(
+        [&] {
+          static MeasuringFrontEnd measuring(pc::frontend());
+          pc::install_frontend(&measuring);
+          return pc::testing::call_program(
+              morvante_run, "MORVANTE",
+              {"1000000", "0.250000002", "0", "0.000000001", "0.000000000000001", "320", "200"});
+        },
+        {.keys = c.keys});
+    EXPECT_EQ(r.status, 1);
+    const size_t at = r.out.find("resting: ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const double share = std::stod(r.out.substr(at + 9));
+    EXPECT_LT(share, 0.05) << "of one core";
+    const int drawn = r.pixel(50, 197);  // before the pause: an escaping point
+    EXPECT_TRUE(drawn == 7 || drawn == 8 || (drawn >= 20 && drawn <= 127)) << drawn;
+    EXPECT_EQ(r.pixel(319, 100), 0) << "not drawn yet";
+  }
+}
+
+// Drawing goes on after a rest to the same picture.
+TEST(Morvante, GoldenPicturesAfterRests) {
+  const GoldenCase& c = kGoldenCases[1];
+  const uint64_t p = 320 * 100 + 7;
+  for (const std::vector<int>& keys : {std::vector<int>{'s'}, {0, 72, kSpace}, {'g'}}) {
+    SCOPED_TRACE(keys[0]);
+    check_golden(c, morvante(c.args, {.keys = {after_pixels(at_poll_of(p), keys),
+                                               after_pixels(at_poll_of(p + 3000), {'s'}),
+                                               on_wait({kEsc})}}));
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "period4/pelskaro.h"
 #include "platform/testing/runner.h"
+#include "tests/support/workers.h"
 
 namespace {
 
@@ -83,6 +84,23 @@ TEST(Pelskaro, ComplexErrorAheadOfTheScanEndsWhenTheScanGetsThere) {
   EXPECT_EQ(r.pixel(2, 1), 15) << "the failing pixel shows its working dot";
   EXPECT_EQ(r.pixel(3, 1), 0);
   EXPECT_TRUE(r.tones.empty());
+}
+
+// The number of workers changes nothing that is seen: picture, tones and report.
+TEST(Pelskaro, OneWorkerAndAllDrawTheSame) {
+  const std::vector<std::string> args = {"128",   "-0.1565201668", "1.0322471089", "0.032",
+                                         "0.024", "320",           "240",          "0.75"};
+  Result results[2];
+  for (int n = 0; n < 2; ++n) {
+    const unsigned workers = n == 0 ? 1 : testsupport::all_workers();
+    results[n] = testsupport::run_with_workers(workers, pelskaro_run, "PELSKARO", args,
+                                               {.keys = {on_wait({27})}});
+    EXPECT_EQ(results[n].status, 1);
+  }
+  ASSERT_FALSE(results[0].screen.empty());
+  EXPECT_EQ(results[0].screen, results[1].screen);
+  EXPECT_EQ(results[0].out, results[1].out);
+  EXPECT_EQ(results[0].tones, results[1].tones);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "multiprec/veldrine.h"
 #include "platform/testing/runner.h"
 #include "tests/support/decode.h"
+#include "tests/support/workers.h"
 
 namespace {
 
@@ -98,6 +99,22 @@ TEST(Veldrine, EscapeDuringDrawingAndSaves) {
   EXPECT_EQ(gif.width, 16);
   EXPECT_EQ(gif.screen_width, 320);
   EXPECT_EQ(gif.at(5, 8), 15) << "the working dot is saved";
+}
+
+// The number of workers changes nothing that is seen: picture, saved file and report.
+TEST(Veldrine, OneWorkerAndAllDrawTheSame) {
+  const std::vector<std::string> args = {"256", "-0.7835", "0.1455", "0.008", "0.006", "64", "48"};
+  Result results[2];
+  for (int n = 0; n < 2; ++n) {
+    const unsigned workers = n == 0 ? 1 : testsupport::all_workers();
+    results[n] = testsupport::run_with_workers(workers, veldrine_run, "VELDRINE", args,
+                                               {.keys = {on_wait({'g', 27})}});
+    EXPECT_EQ(results[n].status, 1);
+  }
+  ASSERT_FALSE(results[0].screen.empty());
+  EXPECT_EQ(results[0].screen, results[1].screen);
+  EXPECT_EQ(results[0].files, results[1].files);
+  EXPECT_EQ(results[0].out, results[1].out);
 }
 
 }  // namespace
