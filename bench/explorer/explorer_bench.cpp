@@ -164,10 +164,10 @@ void report() {
   std::printf("VELDRINE 256 iterations 160x120: 1 worker %.3f s, ", v1);
   print_speedup(v1, vn);
   // A deep view, 1e-40 wide around a point of the boundary: every value needs its 240 bits.
-  const ViewArgs deep{"veldrine-deep",
-                      {"2000", "-0.74364388703715870475219150611477400000000000000001",
-                       "0.13182590420531197049313205638513900000000000000001", "1e-40", "7.5e-41",
-                       "160", "120"}};
+  const ViewArgs deep{
+      "veldrine-deep",
+      {"2000", "-0.74364388703715870475219150611477400000000000000001",
+       "0.13182590420531197049313205638513900000000000000001", "1e-40", "7.5e-41", "160", "120"}};
   const double d1 = draw_seconds(veldrine_run, "VELDRINE", deep, 1);
   const double dn = draw_seconds(veldrine_run, "VELDRINE", deep, threads);
   std::printf("VELDRINE deep view, 2000 iterations 160x120: 1 worker %.3f s, ", d1);

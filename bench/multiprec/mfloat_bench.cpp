@@ -31,6 +31,16 @@ void MfloatStep(benchmark::State& state) {
   }
 }
 
+// The step VELDRINE runs: fused in the 240-bit kernel.
+void KernelStep(benchmark::State& state) {
+  const mfloat TWO(2.0f), cR = atofm(kCR), cI = atofm(kCI);
+  mfloat zR = cR, zI = cI, absz;
+  for (auto _ : state) {
+    if (!orbit_step_240(zR, zI, absz, cR, cI, TWO)) state.SkipWithError("not in the kernel");
+    benchmark::DoNotOptimize(zR);
+  }
+}
+
 void RawMpfrStep(benchmark::State& state) {
   mpfr_t TWO, cR, cI, zR, zI, tmp, absz, t;
   mpfr_inits2(kPrec, TWO, cR, cI, zR, zI, tmp, absz, t, static_cast<mpfr_ptr>(nullptr));
@@ -73,6 +83,7 @@ void BoostStackStep(benchmark::State& state) {
 
 BENCHMARK(RawMpfrStep);
 BENCHMARK(MfloatStep);
+BENCHMARK(KernelStep);
 BENCHMARK(BoostStackStep);
 
 // Console output as usual, and the fastest time per step of each benchmark for the summary.
