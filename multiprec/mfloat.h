@@ -59,6 +59,9 @@ class mfloat {
     return *this;
   }
 
+  // x at its own precision when that is at most 240 bits (exact), otherwise rounded to 240.
+  static mfloat from_mpfr(mpfr_srcptr x) noexcept;
+
   // The underlying MPFR number, read only.
   mpfr_srcptr get_mpfr() const noexcept { return &m_; }
 
