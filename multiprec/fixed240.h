@@ -92,7 +92,11 @@ inline bool Scale(const Num& a, mpfr_exp_t k, Num& r) {
 // The arithmetic is written on named limbs, not arrays, so that it stays in registers.
 namespace detail {
 
-// Five limbs of a wider intermediate, least significant first.
+// A significand before rounding (the top bit of l3 set, the lowest 16 bits those below
+// the last bit kept), and five limbs of a wider intermediate; least significant first.
+struct Four {
+  Limb l0, l1, l2, l3;
+};
 struct Five {
   Limb l0, l1, l2, l3, l4;
 };
@@ -145,21 +149,25 @@ inline Limb MulAdd(Limb a, Limb b, Limb x, Limb& carry) {
   return static_cast<Limb>(t);
 }
 
-// Rounds x (the top bit of l4 set) and whatever `sticky` says lies below it to 240 bits,
-// nearest with ties to even. Whether to round up is as good as random, so it is added, not
-// branched on.
-[[gnu::always_inline]] inline bool Round(const Five& x, bool sticky, mpfr_exp_t e, int sign,
+// Rounds x and whatever `sticky` says lies below it to 240 bits, nearest with ties to even.
+// Whether to round up is as good as random, so it is added, not branched on: the 16 bits
+// below the last one plus kHalf - 1 carry into it when they are above half of it, and so do
+// they at exactly half plus 1 when the last bit is odd or anything lies further below.
+[[gnu::always_inline]] inline bool Round(const Four& x, bool sticky, mpfr_exp_t e, int sign,
                                          Num& r) {
-  const Limb below = (x.l1 & (kHalf - 1)) | x.l0 | Limb{sticky};
-  const Limb up = (x.l1 >> 15) & (Limb{below != 0} | (x.l1 >> 16)) & 1;
-  Limb carry = 0;
-  const Limb d0 = AddCarry(x.l1 & ~(kUlp - 1), up << 16, carry);
-  const Limb d1 = AddCarry(x.l2, 0, carry);
-  const Limb d2 = AddCarry(x.l3, 0, carry);
-  Limb d3 = AddCarry(x.l4, 0, carry);
-  if (carry != 0) [[unlikely]] {  // all ones rounded up: the next power of two
-    d3 = kTop;
-    ++e;
+  const Limb kept = x.l0 & ~(kUlp - 1);
+  const Limb nudge = (kHalf - 1) + (((x.l0 >> 16) | Limb{sticky}) & 1);
+  const Limb d0 = (x.l0 + nudge) & ~(kUlp - 1);
+  Limb d1 = x.l1, d2 = x.l2, d3 = x.l3;
+  if (d0 < kept) [[unlikely]] {  // the lowest limb carries: rare but for crafted numbers
+    Limb carry = 1;
+    d1 = AddCarry(d1, 0, carry);
+    d2 = AddCarry(d2, 0, carry);
+    d3 = AddCarry(d3, 0, carry);
+    if (carry != 0) {  // all ones rounded up: the next power of two
+      d3 = kTop;
+      ++e;
+    }
   }
   if (!InRange(e)) return false;
   r = {{d0, d1, d2, d3}, e, sign};
@@ -167,31 +175,51 @@ inline Limb MulAdd(Limb a, Limb b, Limb x, Limb& carry) {
 }
 
 // Shifts x (not all zero) left until its top bit is set; returns the shift.
-inline int Normalize(Five& x) {
+[[gnu::always_inline]] inline int Normalize(Four& x) {
   int shift = 0;
-  while (x.l4 == 0) {  // only after a cancellation
-    x = {0, x.l0, x.l1, x.l2, x.l3};
-    shift += 64;
+  if (x.l3 == 0) [[unlikely]] {  // only after a cancellation of 64 bits or more
+    do {
+      x = {0, x.l0, x.l1, x.l2};
+      shift += 64;
+    } while (x.l3 == 0);
   }
-  const unsigned s = static_cast<unsigned>(std::countl_zero(x.l4));
-  x = {x.l0 << s, ShiftedUp(x.l1, x.l0, s), ShiftedUp(x.l2, x.l1, s), ShiftedUp(x.l3, x.l2, s),
-       ShiftedUp(x.l4, x.l3, s)};
+  const unsigned s = static_cast<unsigned>(std::countl_zero(x.l3));
+  x = {x.l0 << s, ShiftedUp(x.l1, x.l0, s), ShiftedUp(x.l2, x.l1, s), ShiftedUp(x.l3, x.l2, s)};
   return shift + static_cast<int>(s);
 }
 
-// The significand b placed above a zero guard limb and shifted right by `d` bits (< 256),
-// and whether any bit fell off the end.
-[[gnu::always_inline]] inline bool ShiftRight(const Num& b, unsigned d, Five& w) {
-  Five x{0, b.d[0], b.d[1], b.d[2], b.d[3]};
+// The same for five limbs whose top two are not both 0: the top four to round, and whether
+// anything is left below them.
+inline int Normalize(const Five& x, Four& top, bool& below) {
+  Four hi{x.l1, x.l2, x.l3, x.l4};
+  int shift = 0;
+  Limb lo = x.l0;
+  if (hi.l3 == 0) {
+    hi = {lo, hi.l0, hi.l1, hi.l2};
+    lo = 0;
+    shift = 64;
+  }
+  const unsigned s = static_cast<unsigned>(std::countl_zero(hi.l3));
+  top = {ShiftedUp(hi.l0, lo, s), ShiftedUp(hi.l1, hi.l0, s), ShiftedUp(hi.l2, hi.l1, s),
+         ShiftedUp(hi.l3, hi.l2, s)};
+  below = (lo << s) != 0;
+  return shift + static_cast<int>(s);
+}
+
+// The significand b shifted right by `d` bits (< 256), and whether any bit fell off the
+// end. Its lowest 16 bits, always 0 in a number, leave room for the bits that round: the
+// exact sum or difference rounds as the one of these four limbs does, with the rest sticky.
+[[gnu::always_inline]] inline bool ShiftRight(const Num& b, unsigned d, Four& w) {
+  Four x{b.d[0], b.d[1], b.d[2], b.d[3]};
   Limb lost = 0;
   for (unsigned q = d / 64; q > 0; --q) {  // usually none
     lost |= x.l0;
-    x = {x.l1, x.l2, x.l3, x.l4, 0};
+    x = {x.l1, x.l2, x.l3, 0};
   }
   const unsigned s = d % 64;
   lost |= (x.l0 << 1) << (63 - s);
   w = {ShiftedDown(x.l1, x.l0, s), ShiftedDown(x.l2, x.l1, s), ShiftedDown(x.l3, x.l2, s),
-       ShiftedDown(x.l4, x.l3, s), x.l4 >> s};
+       x.l3 >> s};
   return lost != 0;
 }
 
@@ -204,11 +232,30 @@ inline constexpr mpfr_exp_t kFar = 242;
 [[gnu::always_inline]] inline bool RoundProduct(Limb p0, Limb p1, Limb p2, Limb p3, Limb p4,
                                                 Limb p5, Limb p6, Limb p7, mpfr_exp_t e, int sign,
                                                 Num& r) {
-  const unsigned s = static_cast<unsigned>(1 - (p7 >> 63));  // 1 below 1/2
-  const Five x{ShiftedUp(p3, p2, s), ShiftedUp(p4, p3, s), ShiftedUp(p5, p4, s),
-               ShiftedUp(p6, p5, s), ShiftedUp(p7, p6, s)};
-  return Round(x, (p0 | p1 | (p2 << s)) != 0, e - s, sign, r);
+  // Below 1/2, one place up: constant shifts and a choice, cheaper than a variable shift.
+  const bool low = (p7 >> 63) == 0;
+  auto up = [low](Limb hi, Limb lo) { return low ? (hi << 1) | (lo >> 63) : hi; };
+  const Four x{up(p4, p3), up(p5, p4), up(p6, p5), up(p7, p6)};
+  return Round(x, (p0 | p1 | p2 | (low ? p3 << 1 : p3)) != 0, e - low, sign, r);
 }
+
+// A column sum of limb products, 192 bits wide: products are added one by one, and each
+// finished column of the product is taken off the bottom.
+struct Column {
+  Wide low = 0;
+  Limb high = 0;
+  [[gnu::always_inline]] void Add(Limb a, Limb b) {
+    const Wide p = Wide{a} * b;
+    low += p;
+    high += low < p;
+  }
+  [[gnu::always_inline]] Limb Take() {
+    const Limb taken = static_cast<Limb>(low);
+    low = (low >> 64) | (Wide{high} << 64);
+    high = 0;
+    return taken;
+  }
+};
 
 // p[0..4] += a·b[0..3], where p4 held nothing.
 [[gnu::always_inline]] inline void AddRow(Limb a, const Limb* b, Limb& p0, Limb& p1, Limb& p2,
@@ -242,32 +289,33 @@ inline constexpr mpfr_exp_t kFar = 242;
     return true;
   }
 
-  Five w;
+  Four w;
   const bool sticky =
       ShiftRight(Num{{bd[0], bd[1], bd[2], bd[3]}, eb, 1}, static_cast<unsigned>(d), w);
   if (!subtract) {
     Limb carry = 0;
-    const Limb x1 = AddCarry(ad[0], w.l1, carry);
-    const Limb x2 = AddCarry(ad[1], w.l2, carry);
-    const Limb x3 = AddCarry(ad[2], w.l3, carry);
-    const Limb x4 = AddCarry(ad[3], w.l4, carry);
-    // A carry into a new leading bit: one place down, without a branch.
-    const unsigned c = static_cast<unsigned>(carry);
-    const Five x{ShiftedDown(x1, w.l0, c), ShiftedDown(x2, x1, c), ShiftedDown(x3, x2, c),
-                 ShiftedDown(x4, x3, c), ShiftedDown(carry, x4, c)};
-    return Round(x, sticky || (w.l0 & carry) != 0, ea + c, sa, r);
+    const Limb x0 = AddCarry(ad[0], w.l0, carry);
+    const Limb x1 = AddCarry(ad[1], w.l1, carry);
+    const Limb x2 = AddCarry(ad[2], w.l2, carry);
+    const Limb x3 = AddCarry(ad[3], w.l3, carry);
+    // A carry into a new leading bit: one place down, chosen without a branch.
+    const bool c = carry != 0;
+    auto down = [c](Limb hi, Limb lo) { return c ? (lo >> 1) | (hi << 63) : lo; };
+    const Four x{down(x1, x0), down(x2, x1), down(x3, x2), down(1, x3)};
+    return Round(x, sticky || (c && (x0 & 1) != 0), ea + c, sa, r);
   }
 
   // |a| - |b|, with the bits of b that fell off taken as one unit below the window: the exact
-  // difference lies strictly between x and x + 1 in the window's last place.
+  // difference lies strictly between x and x + 1 in the window's last place. With the
+  // operands more than one place apart at most one bit cancels, and 15 bits of the window
+  // stay below the rounding bit.
   Limb borrow = sticky ? 1 : 0;
-  Five x;
-  x.l0 = SubBorrow(0, w.l0, borrow);
-  x.l1 = SubBorrow(ad[0], w.l1, borrow);
-  x.l2 = SubBorrow(ad[1], w.l2, borrow);
-  x.l3 = SubBorrow(ad[2], w.l3, borrow);
-  x.l4 = SubBorrow(ad[3], w.l4, borrow);
-  if ((x.l0 | x.l1 | x.l2 | x.l3 | x.l4) == 0) return false;  // zero: MPFR signs it
+  Four x;
+  x.l0 = SubBorrow(ad[0], w.l0, borrow);
+  x.l1 = SubBorrow(ad[1], w.l1, borrow);
+  x.l2 = SubBorrow(ad[2], w.l2, borrow);
+  x.l3 = SubBorrow(ad[3], w.l3, borrow);
+  if ((x.l0 | x.l1 | x.l2 | x.l3) == 0) return false;  // zero: MPFR signs it
   const int shift = Normalize(x);
   return Round(x, sticky, ea - shift, sa, r);
 }
@@ -317,11 +365,33 @@ inline constexpr mpfr_exp_t kFar = 242;
   if (PowerOfTwo(b)) return Scale(Num{{a.d[0], a.d[1], a.d[2], a.d[3]}, a.e, sign}, b.e - 1, r);
   if (PowerOfTwo(a)) return Scale(Num{{b.d[0], b.d[1], b.d[2], b.d[3]}, b.e, sign}, a.e - 1, r);
   if (a.e == b.e && CompareLimbs(a.d, b.d) == 0) return Square(a, sign, r);
-  Limb p0 = 0, p1 = 0, p2 = 0, p3 = 0, p4, p5, p6, p7;
-  AddRow(a.d[0], b.d, p0, p1, p2, p3, p4);
-  AddRow(a.d[1], b.d, p1, p2, p3, p4, p5);
-  AddRow(a.d[2], b.d, p2, p3, p4, p5, p6);
-  AddRow(a.d[3], b.d, p3, p4, p5, p6, p7);
+  const Limb a0 = a.d[0], a1 = a.d[1], a2 = a.d[2], a3 = a.d[3];
+  const Limb b0 = b.d[0], b1 = b.d[1], b2 = b.d[2], b3 = b.d[3];
+  Column c;
+  c.Add(a0, b0);
+  const Limb p0 = c.Take();
+  c.Add(a0, b1);
+  c.Add(a1, b0);
+  const Limb p1 = c.Take();
+  c.Add(a0, b2);
+  c.Add(a1, b1);
+  c.Add(a2, b0);
+  const Limb p2 = c.Take();
+  c.Add(a0, b3);
+  c.Add(a1, b2);
+  c.Add(a2, b1);
+  c.Add(a3, b0);
+  const Limb p3 = c.Take();
+  c.Add(a1, b3);
+  c.Add(a2, b2);
+  c.Add(a3, b1);
+  const Limb p4 = c.Take();
+  c.Add(a2, b3);
+  c.Add(a3, b2);
+  const Limb p5 = c.Take();
+  c.Add(a3, b3);
+  const Limb p6 = c.Take();
+  const Limb p7 = c.Take();
   return RoundProduct(p0, p1, p2, p3, p4, p5, p6, p7, a.e + b.e, sign, r);
 }
 
@@ -335,8 +405,10 @@ inline bool MultiplyLimb(const Num& a, Limb m, mpfr_exp_t k, int sign, Num& r) {
   x.l2 = MulAdd(a.d[2], m, 0, c);
   x.l3 = MulAdd(a.d[3], m, 0, c);
   x.l4 = c;
-  const int shift = Normalize(x);
-  return Round(x, false, a.e + 64 - shift + k, sign, r);
+  Four top;
+  bool below;
+  const int shift = Normalize(x, top, below);
+  return Round(top, below, a.e + 64 - shift + k, sign, r);
 }
 
 // a / (m·2^k), m > 0: 320 bits of the quotient, at least 256 of them significant, and the
@@ -355,8 +427,10 @@ inline bool DivideLimb(const Num& a, Limb m, mpfr_exp_t k, int sign, Num& r) {
   q.l2 = digit(a.d[1]);
   q.l1 = digit(a.d[0]);
   q.l0 = digit(0);
-  const int shift = Normalize(q);
-  return Round(q, rem != 0, a.e - k - shift, sign, r);
+  Four top;
+  bool below;
+  const int shift = Normalize(q, top, below);
+  return Round(top, below || rem != 0, a.e - k - shift, sign, r);
 }
 
 // a <=> b as -1, 0 or 1.

@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(gif_display pcx_display gif_roundtrip pcx_roundtrip atofm explorer_args)
+all_targets=(gif_display pcx_display gif_roundtrip pcx_roundtrip atofm explorer_args fixed240)
 smoke=0
 seconds=3600
 jobs=0
@@ -42,7 +42,7 @@ done
 # structures each one reads.
 declare -A max_len=(
   [gif_display]=4096 [pcx_display]=8192 [gif_roundtrip]=5000 [pcx_roundtrip]=9100
-  [atofm]=4096 [explorer_args]=1024
+  [atofm]=4096 [explorer_args]=1024 [fixed240]=1024
 )
 
 build=build-fuzz
