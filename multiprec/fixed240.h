@@ -257,17 +257,6 @@ struct Column {
   }
 };
 
-// p[0..4] += a·b[0..3], where p4 held nothing.
-[[gnu::always_inline]] inline void AddRow(Limb a, const Limb* b, Limb& p0, Limb& p1, Limb& p2,
-                                          Limb& p3, Limb& p4) {
-  Limb c = 0;
-  p0 = MulAdd(a, b[0], p0, c);
-  p1 = MulAdd(a, b[1], p1, c);
-  p2 = MulAdd(a, b[2], p2, c);
-  p3 = MulAdd(a, b[3], p3, c);
-  p4 = c;
-}
-
 }  // namespace detail
 
 // a + sb·|b|: sb is b's sign for a sum, the opposite for a difference.

@@ -42,7 +42,6 @@ const Significand kPatterns[] = {
 
 // ±0.d × 2^e.
 void Make(mpfr_ptr x, const Significand& d, mpfr_exp_t e, bool negative) {
-  mpfr_set_prec(x, fixed240::kPrec);
   mpfr_set_ui(x, 1, MPFR_RNDN);  // any regular value: the fields are set below
   x->_mpfr_d[0] = d[0] & kLow;
   x->_mpfr_d[1] = d[1];

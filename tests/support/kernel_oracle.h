@@ -16,18 +16,21 @@
 
 namespace kernel_oracle {
 
-// A 240-bit MPFR number with its own limbs.
+// A 240-bit MPFR number with its limbs inside (no heap: the fuzz target makes millions).
 class Number {
  public:
-  Number() { mpfr_init2(x_, fixed240::kPrec); }
+  Number() {
+    mpfr_custom_init(limbs_, fixed240::kPrec);
+    mpfr_custom_init_set(x_, MPFR_NAN_KIND, 0, fixed240::kPrec, limbs_);
+  }
   explicit Number(mpfr_srcptr v) : Number() { mpfr_set(x_, v, MPFR_RNDN); }
   Number(const Number&) = delete;
   Number& operator=(const Number&) = delete;
-  ~Number() { mpfr_clear(x_); }
   mpfr_ptr get() { return x_; }
   mpfr_srcptr get() const { return x_; }
 
  private:
+  mp_limb_t limbs_[fixed240::kLimbs] = {};
   mpfr_t x_;
 };
 
