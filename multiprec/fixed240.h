@@ -347,13 +347,10 @@ struct Column {
   return RoundProduct(p0, p1, p2, p3, p4, p5, p6, p7, 2 * a.e, sign, r);
 }
 
-[[gnu::always_inline]] inline bool Multiply(const Num& a, const Num& b, Num& r) {
+// a·b by sixteen limb products.
+[[gnu::always_inline]] inline bool MultiplyLimbs(const Num& a, const Num& b, Num& r) {
   using namespace detail;
   const int sign = a.sign * b.sign;
-  // A power of two only moves the exponent; equal significands make a square.
-  if (PowerOfTwo(b)) return Scale(Num{{a.d[0], a.d[1], a.d[2], a.d[3]}, a.e, sign}, b.e - 1, r);
-  if (PowerOfTwo(a)) return Scale(Num{{b.d[0], b.d[1], b.d[2], b.d[3]}, b.e, sign}, a.e - 1, r);
-  if (a.e == b.e && CompareLimbs(a.d, b.d) == 0) return Square(a, sign, r);
   const Limb a0 = a.d[0], a1 = a.d[1], a2 = a.d[2], a3 = a.d[3];
   const Limb b0 = b.d[0], b1 = b.d[1], b2 = b.d[2], b3 = b.d[3];
   Column c;
@@ -382,6 +379,15 @@ struct Column {
   const Limb p6 = c.Take();
   const Limb p7 = c.Take();
   return RoundProduct(p0, p1, p2, p3, p4, p5, p6, p7, a.e + b.e, sign, r);
+}
+
+[[gnu::always_inline]] inline bool Multiply(const Num& a, const Num& b, Num& r) {
+  const int sign = a.sign * b.sign;
+  // A power of two only moves the exponent; equal significands make a square.
+  if (PowerOfTwo(b)) return Scale(Num{{a.d[0], a.d[1], a.d[2], a.d[3]}, a.e, sign}, b.e - 1, r);
+  if (PowerOfTwo(a)) return Scale(Num{{b.d[0], b.d[1], b.d[2], b.d[3]}, b.e, sign}, a.e - 1, r);
+  if (a.e == b.e && detail::CompareLimbs(a.d, b.d) == 0) return Square(a, sign, r);
+  return MultiplyLimbs(a, b, r);
 }
 
 // a·m·2^k, m > 0: an exact product of 320 bits, rounded.
