@@ -183,8 +183,11 @@ inline Limb MulAdd(Limb a, Limb b, Limb x, Limb& carry) {
       shift += 64;
     } while (x.l3 == 0);
   }
+  // The shifts up as products by 2^s, so that only one shift count is in use.
   const unsigned s = static_cast<unsigned>(std::countl_zero(x.l3));
-  x = {x.l0 << s, ShiftedUp(x.l1, x.l0, s), ShiftedUp(x.l2, x.l1, s), ShiftedUp(x.l3, x.l2, s)};
+  const Limb m = Limb{1} << s;
+  auto up = [s, m](Limb hi, Limb lo) { return (hi * m) | ((lo >> 1) >> (63 - s)); };
+  x = {x.l0 * m, up(x.l1, x.l0), up(x.l2, x.l1), up(x.l3, x.l2)};
   return shift + static_cast<int>(s);
 }
 
@@ -216,10 +219,12 @@ inline int Normalize(const Five& x, Four& top, bool& below) {
     lost |= x.l0;
     x = {x.l1, x.l2, x.l3, 0};
   }
+  // hi << (64 - s) as a product by 2^(64 - s) (0 for s = 0), so that only one shift count
+  // is in use.
   const unsigned s = d % 64;
-  lost |= (x.l0 << 1) << (63 - s);
-  w = {ShiftedDown(x.l1, x.l0, s), ShiftedDown(x.l2, x.l1, s), ShiftedDown(x.l3, x.l2, s),
-       x.l3 >> s};
+  const Limb m = (Limb{1} << (63 - s)) << 1;
+  lost |= x.l0 * m;
+  w = {(x.l0 >> s) | (x.l1 * m), (x.l1 >> s) | (x.l2 * m), (x.l2 >> s) | (x.l3 * m), x.l3 >> s};
   return lost != 0;
 }
 
