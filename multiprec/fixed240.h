@@ -110,10 +110,7 @@ struct Five {
   return 0;
 }
 
-// The low 64 bits of (hi:lo) >> s, and of (hi:lo) << s, for s in 0..63.
-inline Limb ShiftedDown(Limb hi, Limb lo, unsigned s) {
-  return (lo >> s) | ((hi << 1) << (63 - s));
-}
+// The high 64 bits of (hi:lo) << s, for s in 0..63.
 inline Limb ShiftedUp(Limb hi, Limb lo, unsigned s) {
   return (hi << s) | ((lo >> 1) >> (63 - s));
 }
@@ -151,8 +148,8 @@ inline Limb MulAdd(Limb a, Limb b, Limb x, Limb& carry) {
 
 // Rounds x and whatever `sticky` says lies below it to 240 bits, nearest with ties to even.
 // Whether to round up is as good as random, so it is added, not branched on: the 16 bits
-// below the last one plus kHalf - 1 carry into it when they are above half of it, and so do
-// they at exactly half plus 1 when the last bit is odd or anything lies further below.
+// below the last bit kept, plus kHalf - 1, plus 1 when that last bit is odd or anything lies
+// further below, carry into the last bit exactly when the number rounds up.
 [[gnu::always_inline]] inline bool Round(const Four& x, bool sticky, mpfr_exp_t e, int sign,
                                          Num& r) {
   const Limb kept = x.l0 & ~(kUlp - 1);
@@ -229,7 +226,7 @@ inline int Normalize(const Five& x, Four& top, bool& below) {
 }
 
 // Exponent differences above this leave the larger operand as the rounded sum or
-// difference: the smaller one is below a quarter of its last bit.
+// difference: the smaller one is less than an eighth of its last bit.
 inline constexpr mpfr_exp_t kFar = 242;
 
 // The rounded product of two significands p0..p7 (the top bit of each factor set), with
