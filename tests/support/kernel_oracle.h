@@ -47,7 +47,7 @@ inline bool SameNumber(mpfr_srcptr x, mpfr_srcptr y) {
   return true;
 }
 
-// Compares the operations one by one; `fail(what)` hears of the first difference.
+// Compares the operations one by one; `fail(what)` hears of every difference.
 template <class OnFail>
 class Checker {
  public:
