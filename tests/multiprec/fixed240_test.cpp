@@ -229,6 +229,37 @@ TEST(Fixed240, RandomOperandsMatchMpfr) {
   run.Expect();
 }
 
+// Numbers of other precisions, alone or with a 240-bit one, are MPFR's: the result has the
+// left operand's precision and MPFR's value.
+TEST(Fixed240, OtherPrecisionsStayMpfrs) {
+  SETMANTISSAWORDS(7);
+  const mfloat narrow = atofm("0.3141592653589793238462643383279502884197");
+  SETMANTISSAWORDS(15);
+  const mfloat wide = atofm("-0.2718281828459045235360287471352662497757247093699959574966");
+  struct Case {
+    const char* name;
+    mfloat got;
+    int (*mpfr)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
+    const mfloat& a;
+    const mfloat& b;
+  };
+  const Case cases[] = {
+      {"narrow + narrow", narrow + narrow, mpfr_add, narrow, narrow},
+      {"narrow * wide", narrow * wide, mpfr_mul, narrow, wide},
+      {"wide - narrow", wide - narrow, mpfr_sub, wide, narrow},
+      {"wide * narrow", wide * narrow, mpfr_mul, wide, narrow},
+  };
+  for (const Case& c : cases) {
+    mpfr_t expected;
+    mpfr_init2(expected, mpfr_get_prec(c.a.get_mpfr()));
+    c.mpfr(expected, c.a.get_mpfr(), c.b.get_mpfr(), MPFR_RNDN);
+    EXPECT_TRUE(kernel_oracle::SameNumber(c.got.get_mpfr(), expected)) << c.name;
+    mpfr_clear(expected);
+  }
+  EXPECT_EQ(mpfr_get_prec((narrow * 3).get_mpfr()), 112);
+  EXPECT_EQ(narrow < wide, mpfr_less_p(narrow.get_mpfr(), wide.get_mpfr()) != 0);
+}
+
 // Deep-zoom orbits through the fused step and through MPFR in place: the same at every step.
 TEST(Fixed240, OrbitStepsMatchMpfrInPlace) {
   struct Point {
