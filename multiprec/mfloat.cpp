@@ -169,6 +169,15 @@ mfloat::mfloat(long double v) noexcept : mfloat() {
   mpfr_set_ld(&m_, v, MPFR_RNDN);
 }
 
+mfloat mfloat::from_mpfr(mpfr_srcptr x) noexcept {
+  mfloat r;
+  const mpfr_prec_t prec = std::min(mpfr_get_prec(x), kMaxPrec);
+  mpfr_custom_init(r.limbs_.w, prec);
+  mpfr_custom_init_set(&r.m_, MPFR_ZERO_KIND, 0, prec, r.limbs_.w);
+  mpfr_set(&r.m_, x, MPFR_RNDN);
+  return r;
+}
+
 mfloat atofm(const char* text) {
   mfloat r;
   if (text == nullptr) return r;

@@ -3,8 +3,13 @@
 //
 // The significand limbs live inside the object (MPFR's custom-allocation interface), so an
 // mfloat owns no heap memory and temporaries cost only their arithmetic. Every arithmetic
-// operation is one MPFR call rounding to nearest at the object's precision; negation,
-// absolute value, comparison and the conversion from long double are exact.
+// operation rounds to nearest at the object's precision, as one MPFR call would; negation,
+// absolute value, comparison and the conversion from long double are exact. At 240 bits,
+// sums, differences, products (also by an integer or a double), quotients by an integer or a
+// double, negation, absolute value and comparison of regular numbers are done by the
+// fixed-size kernel of fixed240.h on the same limbs: the same results, several times faster.
+// Everything else (zeros, infinities, NaN, other precisions, quotients of two numbers,
+// square roots, text) is MPFR's.
 //
 // Precision: numbers created from nothing, from a long double or from text take the
 // precision set by SETMANTISSAWORDS at that moment. Copies are exact (they keep the source's
@@ -19,6 +24,8 @@
 
 #include <cstring>
 #include <iosfwd>
+
+#include "multiprec/fixed240.h"
 
 // Number of 16-bit mantissa words given to new numbers (initially 15).
 int GETMANTISSAWORDS();
@@ -48,9 +55,12 @@ class mfloat {
   ~mfloat() = default;
 
   mfloat& operator*=(const mfloat& b) noexcept {
-    mpfr_mul(&m_, &m_, &b.m_, MPFR_RNDN);
+    if (!fixed240::Mul(&m_, &m_, &b.m_)) mpfr_mul(&m_, &m_, &b.m_, MPFR_RNDN);
     return *this;
   }
+
+  // x at its own precision when that is at most 240 bits (exact), otherwise rounded to 240.
+  static mfloat from_mpfr(mpfr_srcptr x) noexcept;
 
   // The underlying MPFR number, read only.
   mpfr_srcptr get_mpfr() const noexcept { return &m_; }
@@ -68,6 +78,18 @@ class mfloat {
   static mfloat Apply(F f, const mfloat& a, Args... args) noexcept {
     mfloat r(Unset{});
     mpfr_custom_init(r.limbs_.w, a.m_._mpfr_prec);
+    mpfr_custom_init_set(&r.m_, MPFR_ZERO_KIND, 0, a.m_._mpfr_prec, r.limbs_.w);
+    f(&r.m_, &a.m_, args..., MPFR_RNDN);
+    return r;
+  }
+  // The same result from kernel(r, a, args...) when the kernel takes the operands, otherwise
+  // from f.
+  template <class K, class F, class... Args>
+  static mfloat Apply(K kernel, F f, const mfloat& a, Args... args) noexcept {
+    mfloat r(Unset{});
+    r.m_._mpfr_prec = a.m_._mpfr_prec;
+    r.m_._mpfr_d = r.limbs_.w;
+    if (kernel(&r.m_, &a.m_, args...)) return r;
     mpfr_custom_init_set(&r.m_, MPFR_ZERO_KIND, 0, a.m_._mpfr_prec, r.limbs_.w);
     f(&r.m_, &a.m_, args..., MPFR_RNDN);
     return r;
@@ -103,56 +125,58 @@ class mfloat {
   friend mfloat sqrt(mfloat a) noexcept;
   friend mfloat fabs(mfloat a) noexcept;
   friend mfloat atofm(const char* text);
+  friend bool orbit_step_240(mfloat& zR, mfloat& zI, mfloat& absz, const mfloat& cR,
+                             const mfloat& cI, const mfloat& TWO) noexcept;
 
   Limbs limbs_;
   __mpfr_struct m_;
 };
 
 inline mfloat operator+(mfloat a, const mfloat& b) noexcept {
-  return mfloat::Apply(mpfr_add, a, b.get_mpfr());
+  return mfloat::Apply(fixed240::Add, mpfr_add, a, b.get_mpfr());
 }
 inline mfloat operator-(mfloat a, const mfloat& b) noexcept {
-  return mfloat::Apply(mpfr_sub, a, b.get_mpfr());
+  return mfloat::Apply(fixed240::Sub, mpfr_sub, a, b.get_mpfr());
 }
 inline mfloat operator*(mfloat a, const mfloat& b) noexcept {
-  return mfloat::Apply(mpfr_mul, a, b.get_mpfr());
+  return mfloat::Apply(fixed240::Mul, mpfr_mul, a, b.get_mpfr());
 }
 inline mfloat operator/(mfloat a, const mfloat& b) noexcept {
   return mfloat::Apply(mpfr_div, a, b.get_mpfr());
 }
 inline mfloat operator-(mfloat a) noexcept {
-  return mfloat::Apply(mpfr_neg, a);
+  return mfloat::Apply(fixed240::Neg, mpfr_neg, a);
 }
 
 // Products and quotients with an integer or a double (taken exactly). Besides the int and
 // double forms the explorer uses, long and the mirrored forms exist so that no argument is
 // silently converted to int: without them x * 0.5 would mean x * 0.
 inline mfloat operator*(mfloat a, long n) noexcept {
-  return mfloat::Apply(mpfr_mul_si, a, n);
+  return mfloat::Apply(fixed240::MulSi, mpfr_mul_si, a, n);
 }
 inline mfloat operator*(long n, mfloat a) noexcept {
-  return mfloat::Apply(mpfr_mul_si, a, n);
+  return mfloat::Apply(fixed240::MulSi, mpfr_mul_si, a, n);
 }
 inline mfloat operator*(mfloat a, int n) noexcept {
-  return mfloat::Apply(mpfr_mul_si, a, long{n});
+  return mfloat::Apply(fixed240::MulSi, mpfr_mul_si, a, long{n});
 }
 inline mfloat operator*(int n, mfloat a) noexcept {
-  return mfloat::Apply(mpfr_mul_si, a, long{n});
+  return mfloat::Apply(fixed240::MulSi, mpfr_mul_si, a, long{n});
 }
 inline mfloat operator/(mfloat a, long n) noexcept {
-  return mfloat::Apply(mpfr_div_si, a, n);
+  return mfloat::Apply(fixed240::DivSi, mpfr_div_si, a, n);
 }
 inline mfloat operator/(mfloat a, int n) noexcept {
-  return mfloat::Apply(mpfr_div_si, a, long{n});
+  return mfloat::Apply(fixed240::DivSi, mpfr_div_si, a, long{n});
 }
 inline mfloat operator*(mfloat a, double d) noexcept {
-  return mfloat::Apply(mpfr_mul_d, a, d);
+  return mfloat::Apply(fixed240::MulD, mpfr_mul_d, a, d);
 }
 inline mfloat operator*(double d, mfloat a) noexcept {
-  return mfloat::Apply(mpfr_mul_d, a, d);
+  return mfloat::Apply(fixed240::MulD, mpfr_mul_d, a, d);
 }
 inline mfloat operator/(mfloat a, double d) noexcept {
-  return mfloat::Apply(mpfr_div_d, a, d);
+  return mfloat::Apply(fixed240::DivD, mpfr_div_d, a, d);
 }
 
 // Square root of a >= 0 (NaN for a < 0).
@@ -160,23 +184,74 @@ inline mfloat sqrt(mfloat a) noexcept {
   return mfloat::Apply(mpfr_sqrt, a);
 }
 inline mfloat fabs(mfloat a) noexcept {
-  return mfloat::Apply(mpfr_abs, a);
+  return mfloat::Apply(fixed240::Abs, mpfr_abs, a);
+}
+
+// The kernel's a <=> b when it takes both numbers.
+inline bool KernelOrder(const mfloat& a, const mfloat& b, int& order) noexcept {
+  if (!fixed240::Takes(a.get_mpfr()) || !fixed240::Takes(b.get_mpfr())) return false;
+  order = fixed240::Compare(a.get_mpfr(), b.get_mpfr());
+  return true;
 }
 
 inline bool operator==(const mfloat& a, const mfloat& b) noexcept {
-  return mpfr_equal_p(a.get_mpfr(), b.get_mpfr()) != 0;
+  int o;
+  return KernelOrder(a, b, o) ? o == 0 : mpfr_equal_p(a.get_mpfr(), b.get_mpfr()) != 0;
 }
 inline bool operator<(const mfloat& a, const mfloat& b) noexcept {
-  return mpfr_less_p(a.get_mpfr(), b.get_mpfr()) != 0;
+  int o;
+  return KernelOrder(a, b, o) ? o < 0 : mpfr_less_p(a.get_mpfr(), b.get_mpfr()) != 0;
 }
 inline bool operator<=(const mfloat& a, const mfloat& b) noexcept {
-  return mpfr_lessequal_p(a.get_mpfr(), b.get_mpfr()) != 0;
+  int o;
+  return KernelOrder(a, b, o) ? o <= 0 : mpfr_lessequal_p(a.get_mpfr(), b.get_mpfr()) != 0;
 }
 inline bool operator>(const mfloat& a, const mfloat& b) noexcept {
-  return mpfr_greater_p(a.get_mpfr(), b.get_mpfr()) != 0;
+  int o;
+  return KernelOrder(a, b, o) ? o > 0 : mpfr_greater_p(a.get_mpfr(), b.get_mpfr()) != 0;
 }
 inline bool operator>=(const mfloat& a, const mfloat& b) noexcept {
-  return mpfr_greaterequal_p(a.get_mpfr(), b.get_mpfr()) != 0;
+  int o;
+  return KernelOrder(a, b, o) ? o >= 0 : mpfr_greaterequal_p(a.get_mpfr(), b.get_mpfr()) != 0;
+}
+
+// One Mandelbrot orbit step at 240 bits in the kernel, without temporaries:
+//   tmp = zI·zI;  zI = TWO·zR·zI + cI;  absz = zR·zR + tmp;  zR = absz − TWO·tmp + cR;
+// every operation rounded as in that expression, so the results are the expression's. Returns
+// false, changing nothing, unless zR and zI are regular 240-bit numbers, cR and cI regular
+// 240-bit numbers or zeros, absz has 240 bits and TWO is 2; then the expression is the way.
+inline bool orbit_step_240(mfloat& zR, mfloat& zI, mfloat& absz, const mfloat& cR, const mfloat& cI,
+                           const mfloat& TWO) noexcept {
+  using namespace fixed240;
+  if (!Takes(&zR.m_) || !Takes(&zI.m_) || !Takes(&TWO.m_) || absz.m_._mpfr_prec != fixed240::kPrec)
+    return false;
+  const bool no_cR = mpfr_zero_p(&cR.m_), no_cI = mpfr_zero_p(&cI.m_);
+  if ((!no_cR && !Takes(&cR.m_)) || (!no_cI && !Takes(&cI.m_))) return false;
+  const Num two = Load(&TWO.m_);
+  if (!PowerOfTwo(two) || two.e != 2 || two.sign < 0) return false;
+
+  const Num r = Load(&zR.m_), i = Load(&zI.m_);
+  Num tmp, twice_r, product, new_i, square, new_abs, twice_tmp, difference, new_r;
+  if (!Square(i, 1, tmp) || !Scale(r, 1, twice_r) || !MultiplyLimbs(twice_r, i, product))
+    return false;
+  // x + 0 is x for a regular x.
+  if (no_cI) {
+    new_i = product;
+  } else if (!AddSigned(product, Load(&cI.m_), cI.m_._mpfr_sign, new_i)) {
+    return false;
+  }
+  if (!Square(r, 1, square) || !AddSigned(square, tmp, 1, new_abs) || !Scale(tmp, 1, twice_tmp) ||
+      !AddSigned(new_abs, twice_tmp, -1, difference))
+    return false;
+  if (no_cR) {
+    new_r = difference;
+  } else if (!AddSigned(difference, Load(&cR.m_), cR.m_._mpfr_sign, new_r)) {
+    return false;
+  }
+  Put(&zI.m_, new_i);
+  Put(&absz.m_, new_abs);
+  Put(&zR.m_, new_r);
+  return true;
 }
 
 // Decimal number text to mfloat: blanks and tabs, an optional sign, digits with at most one

@@ -74,6 +74,19 @@ struct VeldrineVariant {
   }
 };
 
+// VELDRINE's orbit step: in the 240-bit kernel whenever it takes the values, otherwise as
+// the expression; the same operations, so the same results either way.
+template <>
+[[gnu::always_inline]] inline void orbit_step<mfloat>(mfloat& zR, mfloat& zI, mfloat& absz,
+                                                      const mfloat& cR, const mfloat& cI,
+                                                      const mfloat& TWO) {
+  if (orbit_step_240(zR, zI, absz, cR, cI, TWO)) return;
+  const mfloat tmp = zI * zI;
+  zI = TWO * zR * zI + cI;
+  absz = zR * zR + tmp;
+  zR = absz - TWO * tmp + cR;
+}
+
 }  // namespace explorer
 
 int veldrine_run(int argc, char** argv);

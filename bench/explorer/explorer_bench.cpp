@@ -288,10 +288,11 @@ void report() {
   print_speedup(threads, pelskaro_run, "PELSKARO", "heavy", kHeavy.args);
   print_speedup(threads, veldrine_run, "VELDRINE", "try",
                 {"256", "-0.7835", "0.1455", "0.008", "0.006", "160", "120"});
+  // A deep view, 1e-40 wide around a point of the boundary: every value needs its 240 bits.
   print_speedup(
       threads, veldrine_run, "VELDRINE", "deep",
-      {"2000", "-0.743643887037158704752191506114774", "0.131825904205311970493132056385139",
-       "0.00000000000000000000001", "0.0000000000000000000000075", "64", "48"});
+      {"2000", "-0.74364388703715870475219150611477400000000000000001",
+       "0.13182590420531197049313205638513900000000000000001", "1e-40", "7.5e-41", "160", "120"});
 }
 
 }  // namespace
