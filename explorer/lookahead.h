@@ -3,6 +3,8 @@
 // everything that is seen.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,12 +13,46 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "explorer/classify.h"
 
 namespace explorer {
+
+// Memory in 2 MiB pages where the system gives them: the slots of a large picture then cost a
+// few page faults instead of thousands while the picture starts.
+template <class T>
+struct HugePageAllocator {
+  using value_type = T;
+  static constexpr size_t kHugePage = size_t{2} << 20;
+  HugePageAllocator() = default;
+  template <class U>
+  HugePageAllocator(const HugePageAllocator<U>&) {}
+  static size_t rounded(size_t n) {
+    return (n * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
+  }
+  // Maps one page more than needed and gives back the unaligned ends.
+  T* allocate(size_t n) {
+    const size_t size = rounded(n);
+    void* p =
+        mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    char* const start = static_cast<char*>(p);
+    char* const aligned = reinterpret_cast<char*>(
+        (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1));
+    if (aligned != start) munmap(start, aligned - start);
+    munmap(aligned + size, start + kHugePage - aligned);
+    madvise(aligned, size, MADV_HUGEPAGE);
+    return reinterpret_cast<T*>(aligned);
+  }
+  void deallocate(T* p, size_t n) { munmap(p, rounded(n)); }
+  template <class U>
+  bool operator==(const HugePageAllocator<U>&) const {
+    return true;
+  }
+};
 
 class LookAhead {
  public:
@@ -195,7 +231,7 @@ class LookAhead {
     return !stopping_.load();
   }
 
-  std::vector<Slot> slots_;
+  std::vector<Slot, HugePageAllocator<Slot>> slots_;
   Classifier classify_;
   std::vector<std::thread> threads_;
   // Each on a cache line of its own: they are written by different threads.
