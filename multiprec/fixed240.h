@@ -306,6 +306,12 @@ struct Column {
   x.l1 = SubBorrow(ad[1], w.l1, borrow);
   x.l2 = SubBorrow(ad[2], w.l2, borrow);
   x.l3 = SubBorrow(ad[3], w.l3, borrow);
+  if (d >= 2) {  // the difference is above 1/4: at most one place up, chosen without a branch
+    const bool c = (x.l3 >> 63) == 0;
+    auto up = [c](Limb hi, Limb lo) { return c ? (hi << 1) | (lo >> 63) : hi; };
+    const Four y{c ? x.l0 << 1 : x.l0, up(x.l1, x.l0), up(x.l2, x.l1), up(x.l3, x.l2)};
+    return Round(y, sticky, ea - c, sa, r);
+  }
   if ((x.l0 | x.l1 | x.l2 | x.l3) == 0) return false;  // zero: MPFR signs it
   const int shift = Normalize(x);
   return Round(x, sticky, ea - shift, sa, r);
