@@ -248,8 +248,11 @@ struct Column {
   Limb high = 0;
   [[gnu::always_inline]] void Add(Limb a, Limb b) {
     const Wide p = Wide{a} * b;
-    low += p;
-    high += low < p;
+    Limb carry = 0;
+    const Limb l0 = AddCarry(static_cast<Limb>(low), static_cast<Limb>(p), carry);
+    const Limb l1 = AddCarry(static_cast<Limb>(low >> 64), static_cast<Limb>(p >> 64), carry);
+    low = (Wide{l1} << 64) | l0;
+    high += carry;
   }
   [[gnu::always_inline]] Limb Take() {
     const Limb taken = static_cast<Limb>(low);
