@@ -248,8 +248,11 @@ struct Column {
   Limb high = 0;
   [[gnu::always_inline]] void Add(Limb a, Limb b) {
     const Wide p = Wide{a} * b;
-    low += p;
-    high += low < p;
+    Limb carry = 0;
+    const Limb l0 = AddCarry(static_cast<Limb>(low), static_cast<Limb>(p), carry);
+    const Limb l1 = AddCarry(static_cast<Limb>(low >> 64), static_cast<Limb>(p >> 64), carry);
+    low = (Wide{l1} << 64) | l0;
+    high += carry;
   }
   [[gnu::always_inline]] Limb Take() {
     const Limb taken = static_cast<Limb>(low);
@@ -306,14 +309,21 @@ struct Column {
   x.l1 = SubBorrow(ad[1], w.l1, borrow);
   x.l2 = SubBorrow(ad[2], w.l2, borrow);
   x.l3 = SubBorrow(ad[3], w.l3, borrow);
+  if (d >= 2) {  // the difference is above 1/4: at most one place up, chosen without a branch
+    const bool c = (x.l3 >> 63) == 0;
+    auto up = [c](Limb hi, Limb lo) { return c ? (hi << 1) | (lo >> 63) : hi; };
+    const Four y{c ? x.l0 << 1 : x.l0, up(x.l1, x.l0), up(x.l2, x.l1), up(x.l3, x.l2)};
+    return Round(y, sticky, ea - c, sa, r);
+  }
   if ((x.l0 | x.l1 | x.l2 | x.l3) == 0) return false;  // zero: MPFR signs it
   const int shift = Normalize(x);
   return Round(x, sticky, ea - shift, sa, r);
 }
 
+namespace detail {
+
 // sign·a·a, in ten limb products instead of sixteen.
-[[gnu::always_inline]] inline bool Square(const Num& a, int sign, Num& r) {
-  using namespace detail;
+[[gnu::always_inline]] inline bool SquareExact(const Num& a, int sign, Num& r) {
   const Limb a0 = a.d[0], a1 = a.d[1], a2 = a.d[2], a3 = a.d[3];
   // The products ai·aj, i < j.
   Limb c = 0;
@@ -350,8 +360,7 @@ struct Column {
 }
 
 // a·b by sixteen limb products.
-[[gnu::always_inline]] inline bool MultiplyLimbs(const Num& a, const Num& b, Num& r) {
-  using namespace detail;
+[[gnu::always_inline]] inline bool MultiplyExact(const Num& a, const Num& b, Num& r) {
   const int sign = a.sign * b.sign;
   const Limb a0 = a.d[0], a1 = a.d[1], a2 = a.d[2], a3 = a.d[3];
   const Limb b0 = b.d[0], b1 = b.d[1], b2 = b.d[2], b3 = b.d[3];
@@ -381,6 +390,73 @@ struct Column {
   const Limb p6 = c.Take();
   const Limb p7 = c.Take();
   return RoundProduct(p0, p1, p2, p3, p4, p5, p6, p7, a.e + b.e, sign, r);
+}
+
+// The limb products of columns 0 to 2 (i + j <= 2) add up to less than 4·2^256, four units
+// of limb 4. Columns 3 to 7 alone, h4..h7 on top, therefore decide the rounding when adding
+// up to 4 to h4 cannot carry out of its lowest 14 bits and these are not all 0: the bits from
+// 14 up (the leading bit, the bits kept, the rounding bit) are then those of the exact
+// product, and what lies below the rounding bit is not zero. Returns whether they decided.
+[[gnu::always_inline]] inline bool RoundUpper(Limb h4, Limb h5, Limb h6, Limb h7, mpfr_exp_t e,
+                                              int sign, Num& r, bool& ok) {
+  if ((h4 & 0x3fff) - 1 >= 0x3ff0) [[unlikely]]
+    return false;
+  ok = RoundProduct(1, 0, 0, 0, h4, h5, h6, h7, e, sign, r);
+  return true;
+}
+
+}  // namespace detail
+
+// sign·a·a: the upper columns (six limb products) when they decide, else all ten.
+[[gnu::always_inline]] inline bool Square(const Num& a, int sign, Num& r) {
+  using namespace detail;
+  const Limb a0 = a.d[0], a1 = a.d[1], a2 = a.d[2], a3 = a.d[3];
+  Column c;
+  c.Add(a0, a3);
+  c.Add(a0, a3);
+  c.Add(a1, a2);
+  c.Add(a1, a2);
+  c.Take();
+  c.Add(a1, a3);
+  c.Add(a1, a3);
+  c.Add(a2, a2);
+  const Limb h4 = c.Take();
+  c.Add(a2, a3);
+  c.Add(a2, a3);
+  const Limb h5 = c.Take();
+  c.Add(a3, a3);
+  const Limb h6 = c.Take();
+  const Limb h7 = c.Take();
+  bool ok;
+  if (RoundUpper(h4, h5, h6, h7, 2 * a.e, sign, r, ok)) return ok;
+  return SquareExact(a, sign, r);
+}
+
+// a·b: the upper columns (ten limb products) when they decide, else all sixteen.
+[[gnu::always_inline]] inline bool MultiplyLimbs(const Num& a, const Num& b, Num& r) {
+  using namespace detail;
+  const int sign = a.sign * b.sign;
+  const Limb a0 = a.d[0], a1 = a.d[1], a2 = a.d[2], a3 = a.d[3];
+  const Limb b0 = b.d[0], b1 = b.d[1], b2 = b.d[2], b3 = b.d[3];
+  Column c;
+  c.Add(a0, b3);
+  c.Add(a1, b2);
+  c.Add(a2, b1);
+  c.Add(a3, b0);
+  c.Take();
+  c.Add(a1, b3);
+  c.Add(a2, b2);
+  c.Add(a3, b1);
+  const Limb h4 = c.Take();
+  c.Add(a2, b3);
+  c.Add(a3, b2);
+  const Limb h5 = c.Take();
+  c.Add(a3, b3);
+  const Limb h6 = c.Take();
+  const Limb h7 = c.Take();
+  bool ok;
+  if (RoundUpper(h4, h5, h6, h7, a.e + b.e, sign, r, ok)) return ok;
+  return MultiplyExact(a, b, r);
 }
 
 [[gnu::always_inline]] inline bool Multiply(const Num& a, const Num& b, Num& r) {

@@ -229,6 +229,56 @@ TEST(Fixed240, RandomOperandsMatchMpfr) {
   run.Expect();
 }
 
+// Limb 4 of the sum of the limb products a[i]·b[j] with i + j >= 3, taken modulo 2^64: the
+// products below are at most a few units of it, so the low bits of this limb tell how close
+// a product comes to a change of its rounding bit.
+Limb UpperColumnsLimb4(const Significand& a, const Significand& b) {
+  unsigned __int128 column3 = 0;
+  for (int i = 0; i <= 3; ++i) column3 += static_cast<unsigned __int128>(a[i]) * b[3 - i];
+  Limb limb4 = static_cast<Limb>(column3 >> 64);
+  for (int i = 1; i <= 3; ++i)
+    limb4 += static_cast<Limb>(static_cast<unsigned __int128>(a[i]) * b[4 - i]);
+  return limb4;
+}
+
+// Products and squares whose upper limb products alone come within a few units of a carry
+// into the bits that decide the rounding (or leave them all 0), found among random
+// significands whose lower limbs are often all ones, so that the products below carry most.
+TEST(Fixed240, ProductsNearTheirRoundingDecisionMatchMpfr) {
+  std::mt19937_64 random(16);
+  auto limb = [&](int i) { return i < 3 && random() % 2 ? kOnes : random(); };
+  auto significand = [&] {
+    Significand d{limb(0), limb(1), limb(2), random() | kTop};
+    d[0] &= kLow;
+    return d;
+  };
+  auto near = [](Limb limb4) {
+    const Limb v = limb4 & 0x3fff;
+    return v < 8 || v > 0x3fff - 24;
+  };
+  Comparison run;
+  Number a, b;
+  int products = 0, squares = 0;
+  for (int k = 0; k < 2000000 && (products < 500 || squares < 500); ++k) {
+    const Significand x = significand(), y = significand();
+    if (products < 500 && near(UpperColumnsLimb4(x, y))) {
+      ++products;
+      Make(a.get(), x, 1 - k % 3, k % 2);
+      Make(b.get(), y, 1, false);
+      run.check.Kernel("a * b", fixed240::Mul, mpfr_mul, a.get(), b.get());
+    }
+    if (squares < 500 && near(UpperColumnsLimb4(x, x))) {
+      ++squares;
+      Make(a.get(), x, 1 - k % 3, k % 2);
+      run.check.Kernel("sqr(a)", fixed240::Sqr, mpfr_sqr, a.get());
+      run.check.Kernel("a * a", fixed240::Mul, mpfr_mul, a.get(), a.get());
+    }
+  }
+  EXPECT_EQ(products, 500);
+  EXPECT_EQ(squares, 500);
+  run.Expect();
+}
+
 // Numbers of other precisions, alone or with a 240-bit one, are MPFR's: the result has the
 // left operand's precision and MPFR's value.
 TEST(Fixed240, OtherPrecisionsStayMpfrs) {
