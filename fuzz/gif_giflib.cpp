@@ -25,6 +25,34 @@ int ReadInput(GifFileType* gif, GifByteType* out, int n) {
   return static_cast<int>(k);
 }
 
+// giflib's reading of the first image only (not DGifSlurp, which also allocates every later
+// image, of any size the file claims): its size, indices and the colour table that applies.
+// False when giflib refuses it or the image is interlaced.
+bool ReadFirstImage(GifFileType* gif, fuzz::Picture& out, const ColorMapObject*& map) {
+  GifRecordType type;
+  do {
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code;
+      GifByteType* block;
+      if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+      while (block != nullptr)
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+    }
+  } while (type != IMAGE_DESC_RECORD_TYPE && type != TERMINATE_RECORD_TYPE);
+  if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) == GIF_ERROR) return false;
+  const GifImageDesc& desc = gif->Image;
+  if (desc.Interlace) return false;
+  out.width = static_cast<unsigned>(desc.Width);
+  out.height = static_cast<unsigned>(desc.Height);
+  out.pixels.assign(size_t{out.width} * out.height, 0);
+  for (unsigned y = 0; y < out.height; ++y)
+    if (DGifGetLine(gif, out.pixels.data() + size_t{y} * out.width, desc.Width) == GIF_ERROR)
+      return false;
+  map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -43,25 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int error = 0;
   GifFileType* gif = DGifOpen(&input, ReadInput, &error);
   if (gif == nullptr) return 0;
-  if (DGifSlurp(gif) == GIF_OK && gif->ImageCount >= 1) {
-    const SavedImage& image = gif->SavedImages[0];
-    const ColorMapObject* map =
-        image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-    if (map != nullptr && !image.ImageDesc.Interlace) {
-      fuzz::Picture theirs;
-      theirs.width = static_cast<unsigned>(image.ImageDesc.Width);
-      theirs.height = static_cast<unsigned>(image.ImageDesc.Height);
-      theirs.pixels.assign(image.RasterBits,
-                           image.RasterBits + size_t{theirs.width} * theirs.height);
-      // Where a local table is smaller, the global one shows through.
-      std::copy(std::begin(canvas.picture().palette), std::end(canvas.picture().palette),
-                theirs.palette);
-      for (int i = 0; i < map->ColorCount && i < 256; ++i)
-        theirs.palette[i] = {static_cast<BYTE>(map->Colors[i].Red >> 2),
-                             static_cast<BYTE>(map->Colors[i].Green >> 2),
-                             static_cast<BYTE>(map->Colors[i].Blue >> 2)};
-      fuzz::ExpectSame(canvas.picture(), theirs, "the decoder and giflib disagree");
-    }
+  fuzz::Picture theirs;
+  const ColorMapObject* map = nullptr;
+  if (ReadFirstImage(gif, theirs, map) && map != nullptr) {
+    // Where a local table is smaller, the global one shows through.
+    std::copy(std::begin(canvas.picture().palette), std::end(canvas.picture().palette),
+              theirs.palette);
+    for (int i = 0; i < map->ColorCount && i < 256; ++i)
+      theirs.palette[i] = {static_cast<BYTE>(map->Colors[i].Red >> 2),
+                           static_cast<BYTE>(map->Colors[i].Green >> 2),
+                           static_cast<BYTE>(map->Colors[i].Blue >> 2)};
+    fuzz::ExpectSame(canvas.picture(), theirs, "the decoder and giflib disagree");
   }
   DGifCloseFile(gif, &error);
   return 0;
