@@ -1,16 +1,8 @@
 #!/usr/bin/env bash
 # Alt with a letter in a real window reaches getch as a PC keyboard gives it, 0 then the
 # letter key's scan code, without the letter itself; the close button ends the demo (status 0).
-set -euo pipefail
-demo=$1 wm_close=$2
-. "$(dirname "$0")/../support/xvfb.sh"
-start_own_xvfb
-out=$(mktemp)
-trap 'rm -f "$out"; kill $XVFB_PID 2>/dev/null || true' EXIT
-"$demo" >"$out" </dev/null &
-pid=$!
-win=$(wait_window '^DEMO$')
-wait_line "$out" ready
+. "$(dirname "$0")/demo_window.sh"
+wm_close=$2
 
 send_keys "$win" alt+g
 send_keys "$win" x

@@ -1,16 +1,7 @@
 #!/usr/bin/env bash
 # The demo in a real window: keys typed with xdotool reach getch with their PC codes, and the
 # window shows the default palette's colours.
-set -euo pipefail
-demo=$1
-. "$(dirname "$0")/../support/xvfb.sh"
-start_own_xvfb
-out=$(mktemp)
-trap 'rm -f "$out"; kill $XVFB_PID 2>/dev/null || true' EXIT
-"$demo" >"$out" </dev/null &
-pid=$!
-win=$(wait_window '^DEMO$')
-wait_line "$out" ready
+. "$(dirname "$0")/demo_window.sh"
 
 # Colour 15 (white) fills block 15 of the first row; colour 4 (red) block 4.
 eval "$(xdotool getwindowgeometry --shell "$win")"
