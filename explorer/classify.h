@@ -58,12 +58,21 @@ struct Orbit {
 
 // One orbit step of the general path, in exactly this form: absz is |z|^2 before the step.
 template <class Real>
-[[gnu::always_inline]] inline void orbit_step(Real& zR, Real& zI, Real& absz, const Real& cR,
-                                              const Real& cI, const Real& TWO) {
+[[gnu::always_inline]] inline void orbit_step_expression(Real& zR, Real& zI, Real& absz,
+                                                         const Real& cR, const Real& cI,
+                                                         const Real& TWO) {
   const Real tmp = zI * zI;
   zI = TWO * zR * zI + cI;
   absz = zR * zR + tmp;
   zR = absz - TWO * tmp + cR;
+}
+
+// The step the loops take; a number type may specialise it with a faster form of the same
+// operations.
+template <class Real>
+[[gnu::always_inline]] inline void orbit_step(Real& zR, Real& zI, Real& absz, const Real& cR,
+                                              const Real& cI, const Real& TWO) {
+  orbit_step_expression(zR, zI, absz, cR, cI, TWO);
 }
 
 // The same step in 80 bits. Doubling is exact, so x + x is TWO * x bit for bit, and the x87

@@ -23,7 +23,7 @@ struct VeldrineVariant {
   static constexpr const char* kTry = "8640 -0.7835 0.1455 0.008 0.006 320 240 0.75";
   static constexpr int kFirstRow = 0;
   static constexpr bool skips_off_range_axis = true;
-  static constexpr int kOrbitLanes = 1;  // MPFR calls gain nothing from pairing
+  static constexpr int kOrbitLanes = 1;  // pairing 240-bit steps gained only a few per cent
 
   static Constants<Real> constants() {
     return {.eps1 = Real(static_cast<long double>(1e-68)),
@@ -80,11 +80,7 @@ template <>
 [[gnu::always_inline]] inline void orbit_step<mfloat>(mfloat& zR, mfloat& zI, mfloat& absz,
                                                       const mfloat& cR, const mfloat& cI,
                                                       const mfloat& TWO) {
-  if (orbit_step_240(zR, zI, absz, cR, cI, TWO)) return;
-  const mfloat tmp = zI * zI;
-  zI = TWO * zR * zI + cI;
-  absz = zR * zR + tmp;
-  zR = absz - TWO * tmp + cR;
+  if (!orbit_step_240(zR, zI, absz, cR, cI, TWO)) orbit_step_expression(zR, zI, absz, cR, cI, TWO);
 }
 
 }  // namespace explorer
