@@ -49,11 +49,19 @@ void sqrts(const Real& cR, const Real& cI, Real* sR, Real* sI) {
 //   static bool skips_off_range_axis;  // real points outside -2..0.25 take no path at all
 //   static bool derivative_step(Real& J, const Real& zR);  // false once J shows chaos
 
+// The cycle detector's state: the orbit point saved at the last checkpoint, the steps between
+// checkpoints (1, 2, 3, ...: they grow by one each time) and the steps left to the next one.
+template <class Real>
+struct Cycle {
+  Real lastzR, lastzI;
+  int32_t compare, next_compare;
+};
+
 // A point on the general path between two orbit steps.
 template <class Real>
-struct Orbit {
-  Real cR, cI, zR, zI, absz, lastzR, lastzI;
-  int32_t i, compare, next_compare, period;
+struct Orbit : Cycle<Real> {
+  Real cR, cI, zR, zI, absz;
+  int32_t i, period;
 };
 
 // One orbit step of the general path, in exactly this form: absz is |z|^2 before the step.
@@ -88,46 +96,54 @@ template <class Real>
 
 // At a checkpoint: is the orbit point (zR, zI) back within eps1 of the point saved there?
 template <class Real>
-[[gnu::always_inline]] inline bool back_at_saved_point(const Orbit<Real>& o, const Real& zR,
+[[gnu::always_inline]] inline bool back_at_saved_point(const Cycle<Real>& c, const Real& zR,
                                                        const Real& zI, const Constants<Real>& k) {
   using std::fabs;
-  return fabs(zR - o.lastzR) < k.eps1 && fabs(zI - o.lastzI) < k.eps1;
+  return fabs(zR - c.lastzR) < k.eps1 && fabs(zI - c.lastzI) < k.eps1;
 }
 
-// A checkpoint that finds the orbit elsewhere, passed without leaving the tight loop: true
-// when it saved the point for the next one; false when the orbit is back (or cancelled) and
+// A checkpoint that finds the orbit elsewhere, passed without leaving a tight loop: true when
+// it saved the point for the next one; false when the orbit is back (or cancelled) and
 // checkpoint() must look closer.
 template <class Real>
-[[gnu::always_inline]] inline bool passes_checkpoint(Orbit<Real>& o, const Real& zR, const Real& zI,
+[[gnu::always_inline]] inline bool passes_checkpoint(Cycle<Real>& c, const Real& zR, const Real& zI,
                                                      const Constants<Real>& k,
                                                      const std::atomic<bool>* cancel) {
   if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
-  if (back_at_saved_point(o, zR, zI, k)) return false;
-  ++o.compare;
-  o.lastzR = zR;
-  o.lastzI = zI;
+  if (back_at_saved_point(c, zR, zI, k)) return false;
+  ++c.compare;
+  c.lastzR = zR;
+  c.lastzI = zI;
   return true;
 }
 
-// The checkpoint, due after the counted step that brought next_compare to 0: has the orbit
-// come back to the point saved `compare` steps ago? Then the steps to the next return give
-// the period. Returns false when cancelled.
-template <class Real>
-bool checkpoint(Orbit<Real>& o, const Constants<Real>& k, const std::atomic<bool>* cancel) {
+// The checkpoint of every loop, due after the counted step that brought next_compare to 0:
+// has the orbit (zR, zI) come back to the point saved `compare` steps ago? Then `step` (one
+// more orbit step, uncounted, of the loop's own state) runs until the orbit is within eps of
+// that point again, and the steps taken are the period. Returns false when cancelled.
+template <class Real, class Step>
+bool checkpoint(Cycle<Real>& c, const Real& zR, const Real& zI, const Real& absz, int32_t& period,
+                const Constants<Real>& k, const std::atomic<bool>* cancel, Step step) {
   using std::fabs;
   if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
-  if (back_at_saved_point(o, o.zR, o.zI, k)) {
-    for (int32_t j = 0; j < o.compare && o.absz < k.FOUR && o.period == 0;) {
-      orbit_step(o.zR, o.zI, o.absz, o.cR, o.cI, k.TWO);
+  if (back_at_saved_point(c, zR, zI, k)) {
+    for (int32_t j = 0; j < c.compare && absz < k.FOUR && period == 0;) {
+      step();
       ++j;
-      if (fabs(o.zR - o.lastzR) < k.eps && fabs(o.zI - o.lastzI) < k.eps) o.period = j;
+      if (fabs(zR - c.lastzR) < k.eps && fabs(zI - c.lastzI) < k.eps) period = j;
     }
   }
-  ++o.compare;
-  o.next_compare = o.compare;
-  o.lastzR = o.zR;
-  o.lastzI = o.zI;
+  ++c.compare;
+  c.next_compare = c.compare;
+  c.lastzR = zR;
+  c.lastzI = zI;
   return true;
+}
+
+template <class Real>
+bool checkpoint(Orbit<Real>& o, const Constants<Real>& k, const std::atomic<bool>* cancel) {
+  return checkpoint(o, o.zR, o.zI, o.absz, o.period, k, cancel,
+                    [&] { orbit_step(o.zR, o.zI, o.absz, o.cR, o.cI, k.TWO); });
 }
 
 template <class Real>
@@ -168,69 +184,6 @@ void run_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
     o.zR = zR, o.zI = zI, o.absz = absz, o.i = i, o.next_compare = next_compare;
     going = due ? finish_checkpoint_step(o, max_iter, k, cancel) : false;
   }
-}
-
-// The most points run side by side.
-inline constexpr int kMaxLanes = 4;
-
-// Runs N points on the general path side by side until at least one of them ends; each takes
-// exactly the steps it would take alone. Independent orbits hide the latency of the
-// floating-point unit; checkpoints that pass stay in the loop, as in run_orbit. Returns a bit
-// for each lane that ended (bit n for lanes[n]).
-template <int N, class Real>
-unsigned run_lanes(Orbit<Real>* const* lanes, int32_t max_iter, const Constants<Real>& k,
-                   const std::atomic<bool>* cancel) {
-  static_assert(N >= 1 && N <= kMaxLanes);
-  unsigned ended = 0;
-  for (int n = 0; n < N; ++n)
-    if (!orbit_going(*lanes[n], max_iter, k)) ended |= 1u << n;
-  while (ended == 0) {
-    Real zR[N], zI[N], absz[N], cR[N], cI[N];
-    int32_t i[N], next_compare[N];
-    for (int n = 0; n < N; ++n) {
-      const Orbit<Real>& o = *lanes[n];
-      zR[n] = o.zR, zI[n] = o.zI, absz[n] = o.absz, cR[n] = o.cR, cI[n] = o.cI;
-      i[n] = o.i, next_compare[n] = o.next_compare;
-    }
-    const Real TWO = k.TWO, FOUR = k.FOUR;
-    bool due;
-    for (;;) {
-#pragma GCC unroll 4
-      for (int n = 0; n < N; ++n) orbit_step(zR[n], zI[n], absz[n], cR[n], cI[n], TWO);
-      due = false;
-#pragma GCC unroll 4
-      for (int n = 0; n < N; ++n) {
-        if (--next_compare[n] != 0) [[likely]]
-          continue;
-        if (passes_checkpoint(*lanes[n], zR[n], zI[n], k, cancel))
-          next_compare[n] = lanes[n]->compare;
-        else
-          due = true;
-      }
-      if (due) break;
-      bool going = true;
-#pragma GCC unroll 4
-      for (int n = 0; n < N; ++n) going &= (++i[n] < max_iter) & (absz[n] < FOUR);
-      if (!going) break;
-    }
-    for (int n = 0; n < N; ++n) {
-      Orbit<Real>& o = *lanes[n];
-      o.zR = zR[n], o.zI = zI[n], o.absz = absz[n], o.i = i[n], o.next_compare = next_compare[n];
-    }
-    // Each lane ends its last step: its checkpoint if due, then its count.
-    for (int n = 0; n < N; ++n) {
-      Orbit<Real>& o = *lanes[n];
-      bool going;
-      if (!due)
-        going = orbit_going(o, max_iter, k);
-      else if (o.next_compare == 0)
-        going = finish_checkpoint_step(o, max_iter, k, cancel);
-      else
-        going = (++o.i, orbit_going(o, max_iter, k));
-      if (!going) ended |= 1u << n;
-    }
-  }
-  return ended;
 }
 
 // Runs two points on the general path side by side until one of them ends (both may); each
@@ -288,21 +241,17 @@ int run_orbit_pair(Orbit<Real>& a, Orbit<Real>& b, int32_t max_iter, const Const
   return ended;
 }
 
-// Runs the first `count` (1..Max) of `lanes` side by side, as run_lanes does. One and two
-// lanes have loops of their own, which the compiler keeps tighter.
-template <int Max, class Real>
-unsigned run_some_lanes(int count, Orbit<Real>* const* lanes, int32_t max_iter,
-                        const Constants<Real>& k, const std::atomic<bool>* cancel) {
-  if constexpr (Max > 1)
-    if (count < Max) return run_some_lanes<Max - 1>(count, lanes, max_iter, k, cancel);
-  if constexpr (Max == 1) {
-    run_orbit(*lanes[0], max_iter, k, cancel);
-    return 1;
-  } else if constexpr (Max == 2) {
-    return static_cast<unsigned>(run_orbit_pair(*lanes[0], *lanes[1], max_iter, k, cancel));
-  } else {
-    return run_lanes<Max>(lanes, max_iter, k, cancel);
-  }
+// Runs the first `count` of `lanes` (1, or 2 when Lanes is 2) until at least one of them
+// ends; returns a bit for each that ended (bit n for lanes[n]).
+template <int Lanes, class Real>
+unsigned run_orbits(int count, Orbit<Real>* const* lanes, int32_t max_iter,
+                    const Constants<Real>& k, const std::atomic<bool>* cancel) {
+  static_assert(Lanes == 1 || Lanes == 2);
+  if constexpr (Lanes == 2)
+    if (count == 2)
+      return static_cast<unsigned>(run_orbit_pair(*lanes[0], *lanes[1], max_iter, k, cancel));
+  run_orbit(*lanes[0], max_iter, k, cancel);
+  return 1;
 }
 
 // The closed-form tests, then the real-axis path when it applies. Returns true when `out`
@@ -348,8 +297,8 @@ bool classify_start(const typename V::Real& cR, const typename V::Real& cI, int3
       if (V::skips_off_range_axis) return true;
     } else {
       // Real-axis path: zI stays 0; the derivative's growth marks chaotic orbits.
-      Real zR = k.ZERO, zI = k.ZERO, absz = k.ZERO, lastzR = k.ZERO, lastzI = k.ZERO;
-      int32_t compare = 1, next_compare = 1;
+      Real zR = k.ZERO, zI = k.ZERO, absz = k.ZERO;
+      Cycle<Real> cycle{k.ZERO, k.ZERO, 1, 1};
       Real J = k.ONE;
       auto step = [&] {
         absz = zR * zR;
@@ -358,20 +307,8 @@ bool classify_start(const typename V::Real& cR, const typename V::Real& cI, int3
       };
       while (i < max_iter && absz < k.FOUR && period == 0) {
         step();
-        if (--next_compare == 0) {
-          if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return true;
-          if (fabs(zR - lastzR) < k.eps1) {
-            for (int32_t j = 0; j < compare && absz < k.FOUR && period == 0;) {
-              step();
-              ++j;
-              if (fabs(zR - lastzR) < k.eps && fabs(zI - lastzI) < k.eps) period = j;
-            }
-          }
-          ++compare;
-          next_compare = compare;
-          lastzR = zR;
-          lastzI = zI;
-        }
+        if (--cycle.next_compare == 0 && !checkpoint(cycle, zR, zI, absz, period, k, cancel, step))
+          return true;
         ++i;
       }
       return true;

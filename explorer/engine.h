@@ -1,20 +1,27 @@
 // The explorer: start-up from the command line, the scan that draws the picture pixel by
-// pixel from the bottom row up, the key handler with its crosshair, and the exit report.
-// Written once; each explorer is a variant `V` that supplies what differs (see morvante.h).
+// pixel from the bottom row up, the key and mouse handler with its crosshair, and the exit
+// report. Written once; each explorer is a variant `V` that supplies what differs
+// (explorer/variant.h).
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "explorer/args.h"
 #include "explorer/classify.h"
+#include "explorer/ladder.h"
 #include "explorer/lookahead.h"
 #include "explorer/palette.h"
+#include "explorer/renderer.h"
+#include "explorer/variant.h"
 #include "explorer/view.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -22,7 +29,8 @@
 
 namespace explorer {
 
-// Worker threads for the look-ahead; 0 means one per hardware thread.
+// Worker threads for the look-ahead; 0 means one per hardware thread. Tests and benchmarks
+// set it.
 inline unsigned worker_count = 0;
 
 struct ScreenSize {
@@ -81,109 +89,152 @@ std::string find_companion(const std::string& name, const std::string& build_dir
 // "morvante 100 -0.75 0 1.5 1.125 320 200 0.75" from the program's name and its arguments.
 std::string command_text(const std::vector<std::string>& args);
 
-template <class V>
+// A change of view asked for by the mouse and not yet drawn: a zoom by `zoom_steps` (wheel
+// steps counted together) or the way back.
+template <class Real>
+struct Change {
+  View<Real> view;
+  bool back;
+  int zoom_steps;
+};
+
+// One session of an explorer: its settings, the view in force and the views before it, the
+// last periodic point, and the screen it draws on. run() is the whole program; start(),
+// draw() and finish() are its steps, so a view can also be drawn (and saved) without the
+// idle loop.
+template <Variant V>
 class Explorer {
  public:
   using Real = typename V::Real;
+  using ViewChange = Change<Real>;
 
+  explicit Explorer(const Settings<Real>& s)
+      : k_(V::constants()),
+        max_iter_(s.max_iter),
+        maxx_(s.maxx),
+        maxy_(s.maxy),
+        scales_(s.scales),
+        current_{s.centerR, s.centerI, s.deltaR, s.deltaI, k_.TWO},
+        command_line_view_(current_),
+        Pr_(k_.ZERO),
+        Pi_(k_.ZERO),
+        curR_(static_cast<int16_t>(maxx_ / 2)),
+        curI_(static_cast<int16_t>(maxy_ / 2 - 2)) {}
+  ~Explorer() {
+    if (driver_session_ == this) {
+      driver_session_ = nullptr;
+      pc::set_close_handler(nullptr);
+    }
+  }
+  Explorer(const Explorer&) = delete;
+  Explorer& operator=(const Explorer&) = delete;
+
+  // The program: start-up, then each view drawn until the user asks for another one.
   static int run(int argc, char** argv) {
-    k = V::constants();
-    parse(argc, argv);
+    Explorer session(parse_settings<V>(argc, argv));
+    session.start();
+    for (;;) {
+      std::optional<ViewChange> change = session.draw();
+      session.apply(change ? *change : session.finish());
+    }
+  }
+
+  // Opens the screen of the picture's mode with the explorer's palette; without a screen,
+  // the exit report and the end of the program.
+  void start() {
     pc::text_info ti;
     pc::gettextinfo(&ti);
-    currentmode = ti.currmode;
-    pc::set_close_handler(close_button);
+    currentmode_ = ti.currmode;
+    driver_session_ = this;
+    pc::set_close_handler([this] { bye(escape_point()); });
     pc::installuserdriver("Svga256", DETECTVGA256);
     int gdriver = 0, gmode = 0;
     pc::initgraph(&gdriver, &gmode, "");
     if (const int errorcode = pc::graphresult(); errorcode != 0) {
       std::printf("Graphics error: %s\n", pc::grapherrormsg(errorcode));
-      bye(k.ZERO, k.ZERO);
+      bye({k_.ZERO, k_.ZERO});
     }
     MyPalette();
-    onedot.resize(pc::imagesize(1, 1, 1, 1));
+    onedot_.resize(pc::imagesize(1, 1, 1, 1));
     pc::putpixel(1, 1, 255);
-    pc::getimage(1, 1, 1, 1, onedot.data());
-    pc::putimage(1, 1, onedot.data(), pc::XOR_PUT);
-    Pr = k.ZERO;
-    Pi = k.ZERO;
-    curR = static_cast<int16_t>(maxx / 2);
-    curI = static_cast<int16_t>(maxy / 2 - 2);
-    pc::at_end([] {
-      if (lookahead != nullptr) lookahead->stop();
-    });
+    pc::getimage(1, 1, 1, 1, onedot_.data());
+    pc::putimage(1, 1, onedot_.data(), pc::XOR_PUT);
+  }
 
-    // Each pass draws the view in force; a change of view ends it and starts the next.
+  // Draws every row of the view in force from the bottom up. Workers classify ahead; this
+  // thread keeps the scan: the working dot, the key poll, the colour rule and the plot, in
+  // exactly this order. A change of view asked for meanwhile ends the drawing at once and is
+  // returned.
+  std::optional<ViewChange> draw() {
+    const int rows = maxy_ > V::kFirstRow ? maxy_ - V::kFirstRow : 0;
+    const uint64_t total = static_cast<uint64_t>(rows) * static_cast<uint64_t>(maxx_);
+    if (total == 0) return std::nullopt;
+    const typename V::template Renderer<V> renderer({current_, maxx_, maxy_, max_iter_, k_});
+    LookAhead ahead(total, worker_count != 0 ? worker_count : default_workers(),
+                    [&renderer](uint64_t first, uint64_t end, const std::atomic<bool>& stopping,
+                                LookAhead& out) { renderer.classify(first, end, stopping, out); });
+    const pc::EndHook stop_workers([&ahead] { ahead.stop(); });
+    lookahead_ = &ahead;
+    std::optional<ViewChange> change = scan(ahead, renderer, total);
+    drawing_ix_ = -1;
+    lookahead_ = nullptr;
+    return change;
+  }
+
+  // After a complete picture: the three tones, "complete", then keys and mouse until a
+  // change of view is asked for.
+  ViewChange finish() {
+    tone(700, 100);
+    tone(1400, 100);
+    tone(1000, 200);
+    pc::set_status("complete");
     for (;;) {
-      draw();
-      if (!change) {
-        tone(700, 100);
-        tone(1400, 100);
-        tone(1000, 200);
-        pc::set_status("complete");
-        while (!change) {
-          pc::wait_input();
-          testkey(Pr, Pi);
-        }
-      }
-      if (change->back) {
-        level = history.back().level;
-        history.pop_back();
-      } else {
-        history.push_back({current, level});
-        level += change->zoom_steps;
-      }
-      current = change->view;
-      change.reset();
-      pc::set_program_name(V::kName + magnification());
+      pc::wait_input();
+      if (std::optional<ViewChange> change = testkey()) return *change;
     }
   }
 
-  static int DETECTVGA256() { return mode_for_picture(maxx, maxy); }
+  // Makes the change's view the view in force.
+  void apply(const ViewChange& change) {
+    if (change.back) {
+      level_ = history_.back().level;
+      history_.pop_back();
+    } else {
+      history_.push_back({current_, level_});
+      level_ += change.zoom_steps;
+    }
+    current_ = change.view;
+    pc::set_program_name(V::kName + magnification());
+  }
+
+  // The screen as the g or p key saves it (without the key's tones).
+  void save(bool gif) const { V::save(gif, maxx_, maxy_); }
+
+  const View<Real>& view() const { return current_; }
+  int32_t last_period() const { return last_period_; }
+
+  // The driver's detect hook: the mode of the session that opens the screen.
+  static int DETECTVGA256() {
+    return mode_for_picture(driver_session_->maxx_, driver_session_->maxy_);
+  }
 
  private:
-  static const View<Real>& view() { return current; }
+  using Renderer = typename V::template Renderer<V>;
 
-  static void parse(int argc, char** argv) {
-    Settings<Real> s = parse_settings<V>(argc, argv);
-    max_iter = s.max_iter;
-    current = {s.centerR, s.centerI, s.deltaR, s.deltaI, k.TWO};
-    command_line_view = current;
-    maxx = s.maxx;
-    maxy = s.maxy;
-    scales = s.scales;
-  }
+  static unsigned default_workers() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-  // Draws every row from the bottom up. Workers classify ahead; this thread keeps the scan:
-  // the working dot, the key poll, the colour rule and the plot, in exactly this order.
-  // A change of view abandons the drawing at once.
-  static void draw() {
-    const int first_row = V::kFirstRow;
-    const int rows = maxy > first_row ? maxy - first_row : 0;
-    const uint64_t total = static_cast<uint64_t>(rows) * static_cast<uint64_t>(maxx);
-    if (total == 0) return;
-    auto ahead = std::make_unique<LookAhead>(
-        total, worker_count != 0 ? worker_count : std::max(1u, std::thread::hardware_concurrency()),
-        classify_chunk);
-    lookahead = ahead.get();
-    scan(*ahead, total);
-    drawing_ix = -1;
-    lookahead = nullptr;
-    ahead->stop();
-  }
-
-  // The scan of draw(); it returns at once when a change of view is asked for.
-  static void scan(LookAhead& ahead, uint64_t total) {
+  // The scan of draw().
+  std::optional<ViewChange> scan(LookAhead& ahead, const Renderer& renderer, uint64_t total) {
     uint64_t index = 0;
     int percent = 0;
     uint64_t next_percent_at = 0;  // the first pixel of the next whole percent
-    for (int iy = V::kFirstRow; iy < maxy; ++iy) {
-      const int y = maxy - iy - 1;
-      const Real cI = V::imag_of_row(iy, maxy, view());
+    for (int iy = V::kFirstRow; iy < maxy_; ++iy) {
+      const int y = maxy_ - iy - 1;
+      const Real cI = V::imag_of_row(iy, maxy_, current_);
       int32_t last_i = 0;
-      drawing_iy = iy;
-      for (int ix = 0; ix < maxx; ++ix, ++index) {
-        drawing_ix = ix;
+      drawing_iy_ = iy;
+      for (int ix = 0; ix < maxx_; ++ix, ++index) {
+        drawing_ix_ = ix;
         if (index == next_percent_at) {
           percent = static_cast<int>(index * 100 / total);
           pc::set_status(std::to_string(percent) + "% drawn");
@@ -193,18 +244,30 @@ class Explorer {
         // The point's real part, worked out only when the scan needs it.
         std::optional<Real> cR_value;
         auto cR = [&]() -> const Real& {
-          if (!cR_value) cR_value.emplace(V::real_of_column(ix, maxx, view()));
+          if (!cR_value) cR_value.emplace(V::real_of_column(ix, maxx_, current_));
           return *cR_value;
         };
-        if (pc::input_waiting()) testkey_while_drawing(cR(), cI);
+        if (pc::input_waiting())
+          if (std::optional<ViewChange> change = testkey_while_drawing()) return change;
+        // The classification, with keys handled while it is not ready yet: a result due any
+        // moment is waited for by spinning, a slow one by sleeping.
         Classification c;
-        if (change || !take(index, cR, cI, c)) return;
+        bool recompute = false;
+        for (int spins = 0; !ahead.try_take(index, c, recompute); ++spins) {
+          if (spins < kSpins) continue;
+          if (pc::input_waiting()) {
+            if (std::optional<ViewChange> change = testkey_while_drawing()) return change;
+          } else {
+            ahead.wait_for(index, std::chrono::microseconds(2000));
+          }
+        }
+        if (recompute) c = renderer.classify_point(cR(), cI);
         int color;
         if (c.period != 0) {
-          last_i = max_iter;
-          last_period = c.period;
-          Pr = cR();
-          Pi = cI;
+          last_i = max_iter_;
+          last_period_ = c.period;
+          Pr_ = cR();
+          Pi_ = cI;
           color = period_color(c.period);
         } else {
           color = escape_color(c.i, ix, last_i);
@@ -213,144 +276,69 @@ class Explorer {
         ahead.advance(index + 1);
       }
     }
-  }
-
-  // A worker's share: the pixels first..end-1 and the chunks it can have on top without
-  // waiting; those on the general path V::kOrbitLanes side by side, a lane refilled as soon as
-  // its pixel ends.
-  static void classify_chunk(uint64_t first, uint64_t end, const std::atomic<bool>& stopping,
-                             LookAhead& out) {
-    static thread_local bool started = (V::worker_begin(), true);
-    (void)started;
-    constexpr int kLanes = V::kOrbitLanes;
-    struct Lane {
-      Orbit<Real> orbit;
-      uint64_t index;
-      bool finished;
-    };
-    Lane lanes[kLanes];
-    Orbit<Real>* orbits[kLanes];
-    for (int n = 0; n < kLanes; ++n) orbits[n] = &lanes[n].orbit;
-    int busy = 0;  // lanes[0..busy-1] are in use
-    uint64_t index = first;
-    int row = -1;  // the row whose imaginary part cI holds
-    Real cI;
-    for (;;) {
-      while (busy < kLanes && (index < end || out.more(index, end))) {
-        const int iy = V::kFirstRow + static_cast<int>(index / static_cast<uint64_t>(maxx));
-        const int ix = static_cast<int>(index % static_cast<uint64_t>(maxx));
-        if (iy != row) {
-          cI = V::imag_of_row(iy, maxy, view());
-          row = iy;
-        }
-        const Real cR = V::real_of_column(ix, maxx, view());
-        Classification result;
-        Lane& lane = lanes[busy];
-        const bool settled = classify_start<V>(cR, cI, max_iter, k, &stopping, result, lane.orbit);
-        const bool finished = V::worker_pixel_done();
-        if (settled) {
-          out.publish(index, result, finished);
-        } else {
-          lane.index = index;
-          lane.finished = finished;
-          ++busy;
-        }
-        ++index;
-      }
-      if (busy == 0) return;
-      const unsigned ended = run_some_lanes<kLanes>(busy, orbits, max_iter, k, &stopping);
-      int kept = 0;
-      for (int n = 0; n < busy; ++n) {
-        const Lane& lane = lanes[n];
-        if (ended & (1u << n)) {
-          out.publish(lane.index, {lane.orbit.period, lane.orbit.i}, lane.finished);
-        } else {
-          if (kept != n) lanes[kept] = lane;
-          ++kept;
-        }
-      }
-      busy = kept;
-      if (stopping.load(std::memory_order_relaxed)) return;
-    }
-  }
-
-  // The classification of pixel `index`, handling keys while it is not ready yet; false when
-  // a change of view came meanwhile.
-  template <class RealPart>
-  static bool take(uint64_t index, RealPart& cR, const Real& cI, Classification& c) {
-    bool recompute = false;
-    // A result due any moment is waited for by spinning; a slow one by sleeping, with keys
-    // handled meanwhile.
-    for (int spins = 0; !lookahead->try_take(index, c, recompute); ++spins) {
-      if (spins < kSpins) continue;
-      if (pc::input_waiting()) {
-        testkey_while_drawing(cR(), cI);
-        if (change) return false;
-      } else {
-        lookahead->wait_for(index, std::chrono::microseconds(2000));
-      }
-    }
-    if (recompute) c = classify<V>(cR(), cI, max_iter, k);
-    return true;
+    return std::nullopt;
   }
   // Looks at a result this often before sleeping on it.
   static constexpr int kSpins = 64;
 
-  // Drawing waits while a key is handled: the workers rest meanwhile.
-  static void testkey_while_drawing(const Real& cR, const Real& cI) {
-    const LookAhead::Rest rest(lookahead);
-    testkey(cR, cI);
+  // The point Escape reports at this moment: the pixel under way while drawing, the last
+  // periodic point after.
+  Point<Real> escape_point() const {
+    if (drawing_ix_ >= 0)
+      return {V::real_of_column(drawing_ix_, maxx_, current_),
+              V::imag_of_row(drawing_iy_, maxy_, current_)};
+    return {Pr_, Pi_};
   }
 
-  static void testkey(const Real& cR, const Real& cI) {
+  // Drawing waits while a key is handled: the workers rest meanwhile.
+  std::optional<ViewChange> testkey_while_drawing() {
+    const LookAhead::Rest rest(lookahead_);
+    return testkey();
+  }
+
+  // One key or mouse event; returns the change of view it asks for.
+  std::optional<ViewChange> testkey() {
     const pc::Input in = pc::get_input();
     if (in.is_mouse) {
-      if (!in_picture(in.mouse)) return;
+      if (!in_picture(in.mouse)) return std::nullopt;
       if (in.mouse.button == pc::MouseButton::Left) {
         place_cursor(in.mouse);
-        cursor_mode(cR, cI);
-      } else {
-        change_view(in.mouse, cR, cI);
+        return cursor_mode();
       }
-      return;
+      return change_view(in.mouse);
     }
     const int ch = in.key;
     switch (ch) {
       case 0:
         pc::getch();
-        cursor_mode(cR, cI);
-        return;
+        return cursor_mode();
       case 'g':
       case 'p':
+        tone(1000, 200);
+        tone(1400, 100);
         save(ch == 'g');
-        return;
+        tone(1400, 100);
+        tone(1000, 200);
+        return std::nullopt;
       case 's':
         pc::sleep(10);
         tone(1400, 100);
         tone(1000, 200);
-        return;
+        return std::nullopt;
       case 27:
-        bye(cR, cI);
+        bye(escape_point());
       default:
-        return;
+        return std::nullopt;
     }
   }
 
-  static void save(bool gif) {
-    tone(1000, 200);
-    tone(1400, 100);
-    V::save(gif, maxx, maxy);
-    tone(1400, 100);
-    tone(1000, 200);
+  void crosshair() const {
+    for (int x = 0; x < maxx_; ++x) pc::putimage(x, curI_ + 1, onedot_.data(), pc::XOR_PUT);
+    for (int y = 0; y < maxy_; ++y) pc::putimage(curR_, y, onedot_.data(), pc::XOR_PUT);
   }
 
-  static void crosshair() {
-    for (int x = 0; x < maxx; ++x) pc::putimage(x, curI + 1, onedot.data(), pc::XOR_PUT);
-    for (int y = 0; y < maxy; ++y) pc::putimage(curR, y, onedot.data(), pc::XOR_PUT);
-  }
-
-  // `cR`, `cI`: the point an exit report made at a hand-over shows, as at Escape.
-  static void cursor_mode(const Real& cR, const Real& cI) {
+  // Until Space (back to drawing, nothing asked) or a change of view.
+  std::optional<ViewChange> cursor_mode() {
     crosshair();
     for (;;) {
       const pc::Input in = pc::get_input();
@@ -359,9 +347,8 @@ class Explorer {
         crosshair();
         if (in.mouse.button == pc::MouseButton::Left) {
           place_cursor(in.mouse);
-        } else {
-          change_view(in.mouse, cR, cI);
-          if (change) return;
+        } else if (std::optional<ViewChange> change = change_view(in.mouse)) {
+          return change;
         }
         crosshair();
         continue;
@@ -373,139 +360,142 @@ class Explorer {
         move_cursor(scan);
         crosshair();
       } else if (ch == 13) {
-        const Point<Real> p = point_of_pixel<V>(current, curR, curI + 1, maxx, maxy);
-        bye(p.r, p.i);
+        bye(point_of_pixel<V>(current_, curR_, curI_ + 1, maxx_, maxy_));
       } else if (ch == 32) {
         crosshair();
-        return;
+        return std::nullopt;
       }
     }
   }
 
-  static void move_cursor(int scan) {
+  void move_cursor(int scan) {
     auto set = [](int16_t& v, int value) { v = static_cast<int16_t>(value); };
     switch (scan) {
       case pc::kScanHome:
-        set(curR, 0);
+        set(curR_, 0);
         break;
       case pc::kScanUp:
-        if (curI >= 0) set(curI, curI - 1);
+        if (curI_ >= 0) set(curI_, curI_ - 1);
         break;
       case pc::kScanPgUp:
-        set(curI, -1);
+        set(curI_, -1);
         break;
       case pc::kScanLeft:
-        if (curR > 0) set(curR, curR - 1);
+        if (curR_ > 0) set(curR_, curR_ - 1);
         break;
       case pc::kScanRight:
-        if (curR < maxx) set(curR, curR + 1);
+        if (curR_ < maxx_) set(curR_, curR_ + 1);
         break;
       case pc::kScanEnd:
-        set(curR, maxx - 1);
+        set(curR_, maxx_ - 1);
         break;
       case pc::kScanDown:
-        if (curI < maxy - 1) set(curI, curI + 1);
+        if (curI_ < maxy_ - 1) set(curI_, curI_ + 1);
         break;
       case pc::kScanPgDn:
-        set(curI, maxy - 2);
+        set(curI_, maxy_ - 2);
         break;
       case pc::kScanIns:
-        set(curR, maxx / 2);
-        set(curI, V::ins_row(maxy));
+        set(curR_, maxx_ / 2);
+        set(curI_, V::ins_row(maxy_));
         break;
       case pc::kScanCtrlLeft:
-        if (curR > 16) set(curR, curR - 16);
+        if (curR_ > 16) set(curR_, curR_ - 16);
         break;
       case pc::kScanCtrlRight:
-        if (curR < maxx - 16) set(curR, curR + 16);
+        if (curR_ < maxx_ - 16) set(curR_, curR_ + 16);
         break;
       case pc::kScanCtrlUp:
-        if (curI >= 16) set(curI, curI - 16);
+        if (curI_ >= 16) set(curI_, curI_ - 16);
         break;
       case pc::kScanCtrlDown:
-        if (curI < maxy - 17) set(curI, curI + 16);
+        if (curI_ < maxy_ - 17) set(curI_, curI_ + 16);
         break;
       default:
         break;
     }
   }
 
-  static bool in_picture(const pc::MouseEvent& m) {
-    return m.x >= 0 && m.y >= 0 && m.x < maxx && m.y < maxy;
+  bool in_picture(const pc::MouseEvent& m) const {
+    return m.x >= 0 && m.y >= 0 && m.x < maxx_ && m.y < maxy_;
   }
 
   // The crossing of the crosshair's lines on the clicked pixel.
-  static void place_cursor(const pc::MouseEvent& m) {
-    curR = static_cast<int16_t>(m.x);
-    curI = static_cast<int16_t>(m.y - 1);
+  void place_cursor(const pc::MouseEvent& m) {
+    curR_ = static_cast<int16_t>(m.x);
+    curI_ = static_cast<int16_t>(m.y - 1);
   }
 
   // Right click: back to the previous view. Wheel: zoom on the pixel under the pointer, with
   // every further wheel step already waiting counted in.
-  static void change_view(const pc::MouseEvent& m, const Real& cR, const Real& cI) {
+  std::optional<ViewChange> change_view(const pc::MouseEvent& m) {
+    std::optional<ViewChange> change;
     if (m.button == pc::MouseButton::Right) {
-      if (!history.empty()) change = Change{history.back().view, true, 0};
-      return;
+      if (!history_.empty()) change = ViewChange{history_.back().view, true, 0};
+      return change;
     }
-    zoom(m, cR, cI);
+    zoom(m, change);
     while (pc::input_waiting() && pc::peek_input().is_mouse) {
       const pc::MouseEvent next = pc::peek_input().mouse;
       if (next.button != pc::MouseButton::WheelUp && next.button != pc::MouseButton::WheelDown)
         break;
       pc::get_input();
-      if (in_picture(next)) zoom(next, cR, cI);
+      if (in_picture(next)) zoom(next, change);
     }
+    return change;
   }
 
-  static void zoom(const pc::MouseEvent& m, const Real& cR, const Real& cI) {
+  // One wheel step at the pointer, counted into `change`: the zoom asked for so far.
+  void zoom(const pc::MouseEvent& m, std::optional<ViewChange>& change) {
     int steps = m.button == pc::MouseButton::WheelUp ? 1 : -1;
-    if (change && !change->back) steps += change->zoom_steps;
+    if (change) steps += change->zoom_steps;
     if (steps == 0) {
       change.reset();
       return;
     }
-    const View<Real> next = zoomed<V>(current, m.x, m.y, maxx, maxy, steps);
+    const View<Real> next = zoomed<V>(current_, m.x, m.y, maxx_, maxy_, steps);
     if (!finite_view(next)) return;
-    if (steps > 0 && V::beyond_precision(next, maxx, maxy)) {
-      hand_over(next, cR, cI);
+    if (steps > 0 && V::beyond_precision(next, maxx_, maxy_)) {
+      hand_over(next);
       return;
     }
-    change = Change{next, false, steps};
+    change = ViewChange{next, false, steps};
   }
 
   // Carries the view on in the program of more precision, which takes this process over
   // after the exit report; returns only when that program cannot be found.
-  static void hand_over(const View<Real>& next, const Real& cR, const Real& cI) {
-    if constexpr (V::kDeeper != nullptr) {
-      const std::string path = find_companion(V::kDeeper, V::kDeeperDir);
+  void hand_over(const View<Real>& next) {
+    static constexpr const Program* deeper = deeper_program(V::kName);
+    if constexpr (deeper != nullptr) {
+      const std::string path = find_companion(deeper->binary, deeper->build_dir);
       if (path.empty()) {
         tone(880, 200);
         std::fprintf(stderr,
                      "%s: cannot zoom in further: no %s beside this program, in the build "
                      "tree or on PATH\n",
-                     lower(V::kName).c_str(), V::kDeeper);
+                     lower(V::kName).c_str(), deeper->binary);
         return;
       }
-      const std::vector<std::string> args = {V::kDeeper,
-                                             std::to_string(max_iter),
+      const std::vector<std::string> args = {deeper->binary,
+                                             std::to_string(max_iter_),
                                              V::exact_text(next.centerR),
                                              V::exact_text(next.centerI),
                                              V::exact_text(next.deltaR),
                                              V::exact_text(next.deltaI),
-                                             std::to_string(maxx),
-                                             std::to_string(maxy),
-                                             exact_text(static_cast<long double>(scales))};
-      report(cR, cI, command_text(args));
+                                             std::to_string(maxx_),
+                                             std::to_string(maxy_),
+                                             exact_text(static_cast<long double>(scales_))};
+      report(escape_point(), command_text(args));
       pc::replace_program(path, args);
     }
   }
 
   // For the title, after the program's name: " x8" for three steps in, " x2^-2" for two out;
   // nothing at the command line's view.
-  static std::string magnification() {
-    if (current == command_line_view) return "";
-    if (level >= 0 && level <= 40) return " x" + std::to_string(uint64_t{1} << level);
-    return " x2^" + std::to_string(level);
+  std::string magnification() const {
+    if (current_ == command_line_view_) return "";
+    if (level_ >= 0 && level_ <= 40) return " x" + std::to_string(uint64_t{1} << level_);
+    return " x2^" + std::to_string(level_);
   }
 
   static std::string lower(std::string name) {
@@ -514,31 +504,23 @@ class Explorer {
   }
 
   // The command line that draws the view in force again, in this program.
-  static std::string this_view_again() {
-    return command_text({lower(V::kName), std::to_string(max_iter),
-                         V::round_trip_text(current.centerR), V::round_trip_text(current.centerI),
-                         V::round_trip_text(current.deltaR), V::round_trip_text(current.deltaI),
-                         std::to_string(maxx), std::to_string(maxy), shortest_text(scales)});
+  std::string this_view_again() const {
+    return command_text({lower(V::kName), std::to_string(max_iter_),
+                         V::round_trip_text(current_.centerR), V::round_trip_text(current_.centerI),
+                         V::round_trip_text(current_.deltaR), V::round_trip_text(current_.deltaI),
+                         std::to_string(maxx_), std::to_string(maxy_), shortest_text(scales_)});
   }
 
-  // The window's close button: the exit report that Escape gives at this moment, with the
-  // point of the pixel under way while drawing, the last periodic point after.
-  [[noreturn]] static void close_button() {
-    if (drawing_ix >= 0)
-      bye(V::real_of_column(drawing_ix, maxx, view()), V::imag_of_row(drawing_iy, maxy, view()));
-    bye(Pr, Pi);
-  }
-
-  [[noreturn]] static void bye(const Real& x, const Real& y) {
-    report(x, y, current == command_line_view ? std::string() : this_view_again());
+  [[noreturn]] void bye(const Point<Real>& p) {
+    report(p, current_ == command_line_view_ ? std::string() : this_view_again());
     pc::end_program(1);
   }
 
-  // Leaves graphics and prints the exit report, preceded on standard error by the command
-  // `again` when there is one.
-  static void report(const Real& x, const Real& y, const std::string& again) {
+  // Leaves graphics and prints the exit report with the point `p`, preceded on standard
+  // error by the command `again` when there is one.
+  void report(const Point<Real>& p, const std::string& again) const {
     pc::closegraph();
-    pc::textmode(currentmode);
+    pc::textmode(currentmode_);
     if (!again.empty()) std::fprintf(stderr, "To draw this view again: %s\n", again.c_str());
     std::printf("\nThank you for using %s version %s", V::kName, V::kVersion);
     std::printf("\nWritten by the Mandelbrot explorer developers");
@@ -547,38 +529,34 @@ class Explorer {
     std::printf("\n%s max_iter x_center y_center x_delta y_delta maxx maxy", V::kName);
     print_usage_table();
     std::printf("\nTry:%s %s\n", V::kName, V::kTry);
-    std::printf("\nLast period found: %ld", static_cast<long>(last_period));
+    std::printf("\nLast period found: %ld", static_cast<long>(last_period_));
     std::printf("\nCursor or Last point evaluated:\n");
-    V::print_point(x, y);
+    V::print_point(p.r, p.i);
   }
 
-  // A change of view asked for and not yet drawn: a zoom by `zoom_steps` (wheel steps
-  // counted together) or the way back.
-  struct Change {
-    View<Real> view;
-    bool back;
-    int zoom_steps;
-  };
-
-  // Program-wide state.
-  static inline int16_t maxx = 320, maxy = 200;
-  static inline View<Real> current, command_line_view;
   struct Visited {
     View<Real> view;
     int level;
   };
-  static inline std::vector<Visited> history;  // the views before, the last one latest
-  static inline int level = 0;                 // wheel steps in from the command line's view
-  static inline std::optional<Change> change;
-  static inline Constants<Real> k;
-  static inline unsigned char currentmode = 3;
-  static inline std::vector<uint8_t> onedot;
-  static inline int16_t curR = 0, curI = 0;
-  static inline int32_t last_period = 0;
-  static inline int32_t max_iter = 16384;
-  static inline Real Pr, Pi;
-  static inline LookAhead* lookahead = nullptr;
-  static inline int drawing_ix = -1, drawing_iy = 0;  // the pixel under way; -1 when not drawing
+
+  // The session that the driver's detect hook (a plain function) asks for its mode.
+  static inline Explorer* driver_session_ = nullptr;
+
+  const Constants<Real> k_;
+  const int32_t max_iter_;
+  const int16_t maxx_, maxy_;
+  const float scales_;
+  View<Real> current_;
+  const View<Real> command_line_view_;
+  std::vector<Visited> history_;  // the views before, the last one latest
+  int level_ = 0;                 // wheel steps in from the command line's view
+  int32_t last_period_ = 0;
+  Real Pr_, Pi_;  // the last point found periodic
+  unsigned char currentmode_ = 3;
+  std::vector<uint8_t> onedot_;
+  int16_t curR_, curI_;                   // the crosshair
+  LookAhead* lookahead_ = nullptr;        // while drawing
+  int drawing_ix_ = -1, drawing_iy_ = 0;  // the pixel under way; -1 when not drawing
 };
 
 }  // namespace explorer

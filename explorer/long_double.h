@@ -9,15 +9,15 @@
 
 #include "explorer/classify.h"
 #include "explorer/engine.h"
+#include "explorer/variant.h"
 
 namespace explorer {
 
 // What MORVANTE and PELSKARO share.
-struct LongDoubleVariant {
+struct LongDoubleVariant : VariantDefaults<long double> {
   using Real = long double;
   static constexpr const char* kVersion = "0.13";
-  static constexpr int kFirstRow = 1;  // the bottom screen row is never drawn
-  static constexpr bool skips_off_range_axis = false;
+  static constexpr int kFirstRow = 1;    // the bottom screen row is never drawn
   static constexpr int kOrbitLanes = 2;  // orbits side by side: the fastest on the x87
 
   static Constants<Real> constants() {
@@ -41,12 +41,10 @@ struct LongDoubleVariant {
   }
   static int ins_row(int16_t maxy) { return maxy / 2 - 3; }
 
-  // A zoom in past this carries on in VELDRINE: neighbouring pixels closer than 8 units in
-  // the last place of the largest coordinate in the view (a spacing below 2^-60 of
-  // |centre| + half size), or a spacing outside the range where long double keeps all its
-  // 64 bits, no longer get distinct, exact points.
-  static constexpr const char* kDeeper = "veldrine";
-  static constexpr const char* kDeeperDir = "multiprec";  // where the build tree puts it
+  // A zoom in past this carries on in the next program of the ladder: neighbouring pixels
+  // closer than 8 units in the last place of the largest coordinate in the view (a spacing
+  // below 2^-60 of |centre| + half size), or a spacing outside the range where long double
+  // keeps all its 64 bits, no longer get distinct, exact points.
   static bool beyond_precision(const View<Real>& v, int16_t maxx, int16_t maxy) {
     auto too_fine = [](Real center, Real delta, int16_t pixels) {
       if (pixels <= 0 || delta == 0) return false;
@@ -64,9 +62,6 @@ struct LongDoubleVariant {
     J = J * (2.0f * std::fabs(zR));
     return J <= 1e38;
   }
-
-  static void worker_begin() {}
-  static bool worker_pixel_done() { return true; }
 
   static void print_point(const Real& x, const Real& y) {
     std::printf("Cr:%.19Lf\n", x);

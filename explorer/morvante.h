@@ -9,7 +9,6 @@ namespace explorer {
 struct MorvanteVariant : LongDoubleVariant {
   static constexpr const char* kName = "MORVANTE";
   static constexpr const char* kTry = "8640 -0.7835 0.1455 0.008 0.006 320 240 0.75";
-  static bool extra_interior(const Real&, const Real&, int32_t&) { return false; }
   static void save(bool gif, int16_t maxx, int16_t maxy) {
     save_screen(gif ? "MORVANTE.GIF" : "MORVANTE.PCX", gif, maxx, maxy);
   }

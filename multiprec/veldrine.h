@@ -9,6 +9,7 @@
 
 #include "explorer/engine.h"
 #include "explorer/saves.h"
+#include "explorer/variant.h"
 #include "multiprec/mfloat.h"
 
 namespace explorer {
@@ -16,7 +17,7 @@ namespace explorer {
 // The shortest decimal text that atofm reads back as exactly x.
 std::string shortest_text(const mfloat& x);
 
-struct VeldrineVariant {
+struct VeldrineVariant : VariantDefaults<mfloat> {
   using Real = mfloat;
   static constexpr const char* kName = "VELDRINE";
   static constexpr const char* kVersion = "0.12";
@@ -47,11 +48,7 @@ struct VeldrineVariant {
   static int ins_row(int16_t maxy) { return maxy / 2 - 2; }
 
   // The deepest explorer: it zooms on as far as the user goes.
-  static constexpr const char* kDeeper = nullptr;
-  static bool beyond_precision(const View<Real>&, int16_t, int16_t) { return false; }
   static std::string round_trip_text(const Real& x) { return shortest_text(x); }
-
-  static bool extra_interior(const Real&, const Real&, int32_t&) { return false; }
 
   // J = J * (2 * |zR|) as a compound product; chaos once J > 1e38.
   static bool derivative_step(Real& J, const Real& zR) {
@@ -59,9 +56,6 @@ struct VeldrineVariant {
     J *= 2 * fabs(zR);
     return !(J > BigJ);
   }
-
-  static void worker_begin() {}
-  static bool worker_pixel_done() { return true; }
 
   static void save(bool gif, int16_t maxx, int16_t maxy) {
     save_screen(gif ? "VELDRINE.GIF" : "VELDRINE.PCX", gif, maxx, maxy);

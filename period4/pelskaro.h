@@ -15,8 +15,7 @@ struct PelskaroVariant : LongDoubleVariant {
     period = 4;
     return true;
   }
-  // The keys g and p only sound their tones.
-  static void save(bool, int16_t, int16_t) {}
+  // No save: the keys g and p only sound their tones.
 
   // A complex error met ahead of the scan is left for the scan to meet again, so that the
   // handler runs when the picture has reached that pixel.

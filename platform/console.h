@@ -1,6 +1,7 @@
 // Console, speaker and clock of the emulated PC.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,6 +69,17 @@ void set_close_handler(std::function<void()> handler);
 // one line on standard error says why and the status is 1.
 [[noreturn]] void replace_program(const std::string& path, const std::vector<std::string>& args);
 void at_end(std::function<void()> hook);
+// An end hook for the life of the object.
+class EndHook {
+ public:
+  explicit EndHook(std::function<void()> hook);
+  ~EndHook();
+  EndHook(const EndHook&) = delete;
+  EndHook& operator=(const EndHook&) = delete;
+
+ private:
+  uint64_t id_;
+};
 
 // For in-process harnesses (fuzzers): called by end_program in place of exit. It must not
 // return (it may longjmp); the end hooks have run by then.

@@ -21,7 +21,9 @@ std::deque<Input> key_buffer;  // keys and mouse events, in the order they came
 std::string name_text, status;
 bool close_pending = false;
 FrontEnd* current = nullptr;
-std::vector<std::function<void()>> end_hooks;
+// Each with the id of the EndHook that added it (0 for at_end's, which stay).
+std::vector<std::pair<uint64_t, std::function<void()>>> end_hooks;
+uint64_t last_hook_id = 0;
 bool ending = false;
 void (*exit_function)(int) = nullptr;
 
@@ -91,7 +93,15 @@ void set_status(const std::string& text) {
 }
 
 void at_end(std::function<void()> hook) {
-  end_hooks.push_back(std::move(hook));
+  end_hooks.emplace_back(0, std::move(hook));
+}
+
+EndHook::EndHook(std::function<void()> hook) : id_(++last_hook_id) {
+  end_hooks.emplace_back(id_, std::move(hook));
+}
+
+EndHook::~EndHook() {
+  std::erase_if(end_hooks, [this](const auto& h) { return h.first == id_; });
 }
 
 void set_exit_function(void (*exit_fn)(int)) {
@@ -103,7 +113,7 @@ namespace {
 void finish(int status_code) {
   if (!ending) {
     ending = true;
-    for (auto it = end_hooks.rbegin(); it != end_hooks.rend(); ++it) (*it)();
+    for (auto it = end_hooks.rbegin(); it != end_hooks.rend(); ++it) it->second();
     std::fflush(stdout);
     frontend().ending(status_code);
   }

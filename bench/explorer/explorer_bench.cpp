@@ -19,6 +19,9 @@
 
 namespace {
 
+// The most orbits a worker runs side by side.
+constexpr int kMaxLanes = 2;
+
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) {
@@ -192,9 +195,9 @@ double lanes_ns_per_iteration(const ViewArgs& v, int row_step, int lanes) {
         starts.push_back(o);
     }
   }
-  Orbit<long double> orbit[explorer::kMaxLanes];
-  Orbit<long double>* orbits[explorer::kMaxLanes];
-  for (int n = 0; n < explorer::kMaxLanes; ++n) orbits[n] = &orbit[n];
+  Orbit<long double> orbit[kMaxLanes];
+  Orbit<long double>* orbits[kMaxLanes];
+  for (int n = 0; n < kMaxLanes; ++n) orbits[n] = &orbit[n];
   uint64_t iterations = 0;
   size_t next = 0;
   int busy = 0;
@@ -202,8 +205,7 @@ double lanes_ns_per_iteration(const ViewArgs& v, int row_step, int lanes) {
   for (;;) {
     while (busy < lanes && next < starts.size()) orbit[busy++] = starts[next++];
     if (busy == 0) break;
-    const unsigned ended =
-        explorer::run_some_lanes<explorer::kMaxLanes>(busy, orbits, v.max_iter, k, nullptr);
+    const unsigned ended = explorer::run_orbits<kMaxLanes>(busy, orbits, v.max_iter, k, nullptr);
     int kept = 0;
     for (int n = 0; n < busy; ++n) {
       if (ended & (1u << n))
@@ -268,7 +270,7 @@ void report() {
   std::printf(" fastest %.2f ns (%d lanes)\n", fastest, fastest_lanes);
   for (const auto& [v, row_step] : {std::pair{&kTryLarge, 4}, std::pair{&kHeavy, 16}}) {
     std::printf("the general path of the %s view as a worker runs it, ns per iteration:", v->name);
-    for (int lanes = 1; lanes <= explorer::kMaxLanes; ++lanes)
+    for (int lanes = 1; lanes <= kMaxLanes; ++lanes)
       std::printf(" %d lane%s %.2f;", lanes, lanes == 1 ? "" : "s",
                   lanes_ns_per_iteration(*v, row_step, lanes));
     std::printf("\n");

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The most orbits a worker runs side by side.
+constexpr int kMaxLanes = 2;
+
 using explorer::Classification;
 using explorer::MorvanteVariant;
 using explorer::Orbit;
@@ -78,10 +81,10 @@ std::vector<Classification> run_in_lanes(int lanes, const std::vector<Point>& po
                                          int32_t max_iter) {
   const auto k = MorvanteVariant::constants();
   std::vector<Classification> results(points.size());
-  Orbit<long double> orbit[explorer::kMaxLanes];
-  Orbit<long double>* orbits[explorer::kMaxLanes];
-  size_t which[explorer::kMaxLanes];
-  for (int n = 0; n < explorer::kMaxLanes; ++n) orbits[n] = &orbit[n];
+  Orbit<long double> orbit[kMaxLanes];
+  Orbit<long double>* orbits[kMaxLanes];
+  size_t which[kMaxLanes];
+  for (int n = 0; n < kMaxLanes; ++n) orbits[n] = &orbit[n];
   size_t next = 0;
   int busy = 0;
   for (;;) {
@@ -92,8 +95,7 @@ std::vector<Classification> run_in_lanes(int lanes, const std::vector<Point>& po
       which[busy++] = next;
     }
     if (busy == 0) return results;
-    const unsigned ended =
-        explorer::run_some_lanes<explorer::kMaxLanes>(busy, orbits, max_iter, k, nullptr);
+    const unsigned ended = explorer::run_orbits<kMaxLanes>(busy, orbits, max_iter, k, nullptr);
     EXPECT_NE(ended, 0u);
     int kept = 0;
     for (int n = 0; n < busy; ++n) {
@@ -121,7 +123,7 @@ TEST(Lanes, EveryLaneCountGivesWhatAPlainLoopGives) {
     if (max_iter >= 5000) {
       EXPECT_GT(periodic, 50) << "cycles are found and identified";
     }
-    for (int lanes = 1; lanes <= explorer::kMaxLanes; ++lanes) {
+    for (int lanes = 1; lanes <= kMaxLanes; ++lanes) {
       SCOPED_TRACE(testing::Message() << "max_iter " << max_iter << ", " << lanes << " lanes");
       const std::vector<Classification> got = run_in_lanes(lanes, points, max_iter);
       for (size_t n = 0; n < points.size(); ++n) {
@@ -142,9 +144,9 @@ TEST(Lanes, EveryLaneCountGivesWhatAPlainLoopGives) {
 TEST(Lanes, CancelEndsEveryLane) {
   const auto k = MorvanteVariant::constants();
   std::atomic<bool> cancel{true};
-  for (int lanes = 1; lanes <= explorer::kMaxLanes; ++lanes) {
-    Orbit<long double> orbit[explorer::kMaxLanes];
-    Orbit<long double>* orbits[explorer::kMaxLanes];
+  for (int lanes = 1; lanes <= kMaxLanes; ++lanes) {
+    Orbit<long double> orbit[kMaxLanes];
+    Orbit<long double>* orbits[kMaxLanes];
     for (int n = 0; n < lanes; ++n) {
       Classification out;
       // In the set but outside the closed forms: only a cancel or max_iter ends it early.
@@ -152,7 +154,7 @@ TEST(Lanes, CancelEndsEveryLane) {
                                                              nullptr, out, orbit[n]));
       orbits[n] = &orbit[n];
     }
-    EXPECT_EQ(explorer::run_some_lanes<explorer::kMaxLanes>(lanes, orbits, 2000000000, k, &cancel),
+    EXPECT_EQ(explorer::run_orbits<kMaxLanes>(lanes, orbits, 2000000000, k, &cancel),
               (1u << lanes) - 1);
     for (int n = 0; n < lanes; ++n) EXPECT_LE(orbit[n].i, 1) << lanes << " lanes";
   }
