@@ -27,8 +27,8 @@ void sqrts(const Real& cR, const Real& cI, Real* sR, Real* sI) {
   using std::sqrt;
   const Real a = sqrt(cR * cR + cI * cI);
   if (a == Real(0)) {
-    *sR = Real(0);
-    *sI = Real(0);
+    *sR = a;  // +0, of the operands' precision
+    *sI = a;
     return;
   }
   if (cR > Real(0)) {

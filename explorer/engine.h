@@ -51,10 +51,10 @@ Settings<typename V::Real> parse_settings(int argc, char** argv) {
   using Real = typename V::Real;
   Settings<Real> s{
       .max_iter = argc > 1 ? parse_long(argv[1]) : 16384,
-      .centerR = argc > 2 ? V::parse_real(argv[2]) : Real(-0.75L),
-      .centerI = argc > 3 ? V::parse_real(argv[3]) : Real(0.0L),
-      .deltaR = argc > 4 ? V::parse_real(argv[4]) : Real(1.5L),
-      .deltaI = argc > 5 ? V::parse_real(argv[5]) : Real(1.125L),
+      .centerR = V::parse_real(argc > 2 ? argv[2] : "-0.75"),
+      .centerI = V::parse_real(argc > 3 ? argv[3] : "0"),
+      .deltaR = V::parse_real(argc > 4 ? argv[4] : "1.5"),
+      .deltaI = V::parse_real(argc > 5 ? argv[5] : "1.125"),
       .maxx = argc > 6 ? atoi(argv[6]) : int16_t{320},
       .maxy = argc > 7 ? atoi(argv[7]) : int16_t{200},
       .scales = argc > 8 ? static_cast<float>(parse_double(argv[8])) : 0.75f,

@@ -159,13 +159,20 @@ void SETMANTISSAWORDS(int words) {
   MANTISSAWORDS.store(std::clamp(words, 1, mfloat::kMaxWords), std::memory_order_relaxed);
 }
 
-mfloat::mfloat() noexcept : limbs_{} {
-  const mpfr_prec_t prec = NewPrecision();
+void mfloat::InitZero(mpfr_prec_t prec) noexcept {
+  prec = std::clamp<mpfr_prec_t>(prec, MPFR_PREC_MIN, kMaxPrec);
   mpfr_custom_init(limbs_.w, prec);
   mpfr_custom_init_set(&m_, MPFR_ZERO_KIND, 0, prec, limbs_.w);
 }
 
-mfloat::mfloat(long double v) noexcept : mfloat() {
+mfloat::mfloat() noexcept : limbs_{} {
+  InitZero(NewPrecision());
+}
+
+mfloat::mfloat(long double v) noexcept : mfloat(v, NewPrecision()) {}
+
+mfloat::mfloat(long double v, mpfr_prec_t prec) noexcept : limbs_{} {
+  InitZero(prec);
   mpfr_set_ld(&m_, v, MPFR_RNDN);
 }
 
@@ -179,7 +186,11 @@ mfloat mfloat::from_mpfr(mpfr_srcptr x) noexcept {
 }
 
 mfloat atofm(const char* text) {
-  mfloat r;
+  return atofm(text, NewPrecision());
+}
+
+mfloat atofm(const char* text, mpfr_prec_t prec) {
+  mfloat r(0.0L, prec);
   if (text == nullptr) return r;
   const char* p = text;
   while (*p == ' ' || *p == '\t') ++p;

@@ -11,10 +11,10 @@
 // Everything else (zeros, infinities, NaN, other precisions, quotients of two numbers,
 // square roots, text) is MPFR's.
 //
-// Precision: numbers created from nothing, from a long double or from text take the
-// precision set by SETMANTISSAWORDS at that moment. Copies are exact (they keep the source's
-// precision), and the result of an operation has the precision of its mfloat operand (the
-// left one for two mfloat operands).
+// Precision: a number made from a long double or from text may be given its precision;
+// without one (and a number made from nothing) it takes the default that SETMANTISSAWORDS
+// sets. Copies are exact (they keep the source's precision), and the result of an operation
+// has the precision of its mfloat operand (the left one for two mfloat operands).
 //
 // Objects share nothing, and the operations write no shared state, so threads may compute
 // concurrently on values they own.
@@ -27,7 +27,8 @@
 
 #include "multiprec/fixed240.h"
 
-// Number of 16-bit mantissa words given to new numbers (initially 15).
+// Number of 16-bit mantissa words given to new numbers made without a precision (initially
+// 15).
 int GETMANTISSAWORDS();
 // Sets it; values above 15 are taken as 15, below 1 as 1. Call it before starting threads
 // that create numbers.
@@ -41,6 +42,8 @@ class mfloat {
   mfloat() noexcept;  // 0
   // Exact for every long double (its 64-bit significand fits in 240 bits).
   mfloat(long double v) noexcept;  // implicit, like the built-in conversions
+  // v rounded to `prec` bits (taken within 1..240); exact from 64 bits on.
+  mfloat(long double v, mpfr_prec_t prec) noexcept;
 
   mfloat(const mfloat& o) noexcept { CopyFrom(o); }
   mfloat(mfloat&& o) noexcept { CopyFrom(o); }
@@ -96,6 +99,8 @@ class mfloat {
   }
   struct Unset {};
   explicit mfloat(Unset) noexcept {}
+  // Zero of `prec` bits.
+  void InitZero(mpfr_prec_t prec) noexcept;
 
   // Takes o's precision, sign, exponent and limbs (what mpfr_custom_init_set stores), with
   // the number pointing at our own limbs. The limbs of 0, infinity and NaN may never have
@@ -124,7 +129,7 @@ class mfloat {
   friend mfloat operator/(mfloat a, double d) noexcept;
   friend mfloat sqrt(mfloat a) noexcept;
   friend mfloat fabs(mfloat a) noexcept;
-  friend mfloat atofm(const char* text);
+  friend mfloat atofm(const char* text, mpfr_prec_t prec);
   friend bool orbit_step_240(mfloat& zR, mfloat& zI, mfloat& absz, const mfloat& cR,
                              const mfloat& cI, const mfloat& TWO) noexcept;
 
@@ -258,7 +263,9 @@ inline bool orbit_step_240(mfloat& zR, mfloat& zI, mfloat& absz, const mfloat& c
 // point, an optional exponent ("e" or "E", optional sign, digits; a digit is taken only while
 // the exponent read so far is below 1000). Every digit counts; the result is correctly
 // rounded. Text without a digit gives 0; reading stops at the first character that does not
-// fit, and the number read so far is the result.
+// fit, and the number read so far is the result. The number has `prec` bits (taken within
+// 1..240), or the default precision.
+mfloat atofm(const char* text, mpfr_prec_t prec);
 mfloat atofm(const char* text);
 
 // Writes the number under the stream's precision and its fixed, scientific, uppercase,

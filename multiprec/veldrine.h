@@ -26,18 +26,22 @@ struct VeldrineVariant : VariantDefaults<mfloat> {
   static constexpr bool skips_off_range_axis = true;
   static constexpr int kOrbitLanes = 1;  // pairing 240-bit steps gained only a few per cent
 
+  // Every number of the program has this precision: its constants and its command line, and
+  // so every result computed from them.
+  static constexpr mpfr_prec_t kPrecision = mfloat::kMaxPrec;
+
   static Constants<Real> constants() {
-    return {.eps1 = Real(static_cast<long double>(1e-68)),
-            .eps = Real(0x1p-80L),
-            .ZERO = Real(0.0f),
-            .QUARTER = Real(0.25f),
-            .ONE = Real(1.0f),
-            .TWO = Real(2.0f),
-            .FOUR = Real(4.0f),
-            .SEVEN = Real(7.0f),
-            .EIGHT = Real(8.0f)};
+    return {.eps1 = Real(static_cast<long double>(1e-68), kPrecision),
+            .eps = Real(0x1p-80L, kPrecision),
+            .ZERO = Real(0.0L, kPrecision),
+            .QUARTER = Real(0.25L, kPrecision),
+            .ONE = Real(1.0L, kPrecision),
+            .TWO = Real(2.0L, kPrecision),
+            .FOUR = Real(4.0L, kPrecision),
+            .SEVEN = Real(7.0L, kPrecision),
+            .EIGHT = Real(8.0L, kPrecision)};
   }
-  static Real parse_real(const char* text) { return atofm(text); }
+  static Real parse_real(const char* text) { return atofm(text, kPrecision); }
 
   static Real imag_of_row(int iy, int16_t maxy, const View<Real>& v) {
     return ((v.TWO * v.deltaI) * iy) / maxy + (v.centerI - v.deltaI);
@@ -52,7 +56,7 @@ struct VeldrineVariant : VariantDefaults<mfloat> {
 
   // J = J * (2 * |zR|) as a compound product; chaos once J > 1e38.
   static bool derivative_step(Real& J, const Real& zR) {
-    static const Real BigJ(static_cast<long double>(1e38));
+    static const Real BigJ(static_cast<long double>(1e38), kPrecision);
     J *= 2 * fabs(zR);
     return !(J > BigJ);
   }

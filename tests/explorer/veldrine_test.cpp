@@ -117,4 +117,27 @@ TEST(Veldrine, OneWorkerAndAllDrawTheSame) {
   EXPECT_EQ(results[0].out, results[1].out);
 }
 
+// VELDRINE computes at its own 240 bits: the default precision of new numbers, which the
+// number type's setter changes, changes nothing of the picture or the report.
+TEST(Veldrine, DefaultPrecisionOfNewNumbersChangesNothing) {
+  const std::vector<std::string> args = {"256",
+                                         "-0.74364388703715870475219150611477",
+                                         "0.13182590420531197049313205638513",
+                                         "1e-25",
+                                         "7.5e-26",
+                                         "48",
+                                         "36"};
+  const pc::testing::Script script = {.keys = {on_wait({27})}};
+  const Result usual = veldrine(args, script);
+  const Result narrow = pc::testing::run(
+      [&] {
+        SETMANTISSAWORDS(1);
+        return pc::testing::call_program(veldrine_run, "VELDRINE", args);
+      },
+      script);
+  ASSERT_FALSE(usual.screen.empty());
+  EXPECT_EQ(narrow.screen, usual.screen);
+  EXPECT_EQ(narrow.out, usual.out);
+}
+
 }  // namespace

@@ -127,6 +127,20 @@ TEST_F(MfloatPrecision, SettingIsClampedAndGivesNewNumbersSixteenBitsPerWord) {
   EXPECT_TRUE(HoldsDecimal(mfloat(third), "0.333333333333333333333", 16));
 }
 
+// A precision given with the number wins over the default.
+TEST_F(MfloatPrecision, GivenPrecisionIgnoresTheDefault) {
+  SETMANTISSAWORDS(1);
+  for (const mpfr_prec_t prec : {mpfr_prec_t{64}, mpfr_prec_t{200}, mpfr_prec_t{240}}) {
+    EXPECT_EQ(mpfr_get_prec(mfloat(0.1L, prec).get_mpfr()), prec);
+    EXPECT_EQ(mpfr_get_prec(atofm("0.1", prec).get_mpfr()), prec);
+    EXPECT_EQ(mpfr_get_prec((atofm("0.1", prec) * 3).get_mpfr()), prec);
+  }
+  SETMANTISSAWORDS(15);
+  EXPECT_TRUE(atofm("0.1", 240) == atofm("0.1"));
+  EXPECT_TRUE(mfloat(0.1L, 240) == mfloat(0.1L));
+  EXPECT_EQ(mpfr_get_prec(mfloat(1.0L, 100000).get_mpfr()), 240) << "taken within 1..240";
+}
+
 struct AtofmCase {
   const char* text;
   const char* value;  // decimal text of the expected value before rounding to 240 bits

@@ -1,0 +1,102 @@
+// The engine's public steps: a session drawn and saved without the idle loop, and two
+// sessions one after the other in one process, each drawing what the program draws alone.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "explorer/engine.h"
+#include "explorer/morvante.h"
+#include "multiprec/veldrine.h"
+#include "platform/testing/runner.h"
+
+namespace {
+
+using pc::testing::on_wait;
+using pc::testing::Result;
+
+// The settings the command line `args` gives the variant.
+template <class V>
+explorer::Settings<typename V::Real> settings_of(const std::string& name,
+                                                 std::vector<std::string> args) {
+  args.insert(args.begin(), name);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  return explorer::parse_settings<V>(static_cast<int>(argv.size()), argv.data());
+}
+
+// Draws the view of `args` in a session of its own and saves it as GIF and PCX under
+// `prefix`; false when the drawing was not complete.
+template <class V>
+bool draw_and_save(const char* name, const std::vector<std::string>& args,
+                   const std::string& prefix, const char* gif, const char* pcx) {
+  explorer::Explorer<V> session(settings_of<V>(name, args));
+  session.start();
+  if (session.draw()) return false;
+  session.save(true);
+  session.save(false);
+  return std::rename(gif, (prefix + gif).c_str()) == 0 &&
+         std::rename(pcx, (prefix + pcx).c_str()) == 0;
+}
+
+// What the program itself saves with g and p once the picture is complete.
+Result saved_by_program(pc::testing::RunFunction run, const char* name,
+                        const std::vector<std::string>& args) {
+  return pc::testing::run_program(run, name, args, {.keys = {on_wait({'g', 'p', 27})}});
+}
+
+const std::vector<std::string> kSmall = {"64", "-0.75", "0.1", "1.5", "1.125", "64", "48"};
+// A larger mode: the second session's screen must be opened at its own size.
+const std::vector<std::string> kLarge = {"96", "-0.7", "0.3", "0.2", "0.15", "700", "500"};
+const std::vector<std::string> kDeep = {
+    "200", "-0.7436438870371587", "0.1318259042053119", "1e-20", "7.5e-21", "80", "60"};
+
+TEST(Session, DrawsAndSavesWithoutTheIdleLoop) {
+  const Result r = pc::testing::run([] {
+    return draw_and_save<explorer::MorvanteVariant>("morvante", kSmall, "session-", "MORVANTE.GIF",
+                                                    "MORVANTE.PCX")
+               ? 0
+               : 2;
+  });
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(r.tones.empty()) << "saving through the session plays no key tones";
+  EXPECT_TRUE(r.out.empty()) << "no exit report: the program did not end through it";
+  const Result program = saved_by_program(morvante_run, "MORVANTE", kSmall);
+  ASSERT_EQ(program.files.count("MORVANTE.GIF"), 1u);
+  EXPECT_EQ(r.files.at("session-MORVANTE.GIF"), program.files.at("MORVANTE.GIF"));
+  EXPECT_EQ(r.files.at("session-MORVANTE.PCX"), program.files.at("MORVANTE.PCX"));
+}
+
+TEST(Session, TwoSessionsOneAfterTheOtherDrawWhatEachProgramDraws) {
+  const Result r = pc::testing::run([] {
+    const bool ok = draw_and_save<explorer::MorvanteVariant>("morvante", kSmall, "first-",
+                                                             "MORVANTE.GIF", "MORVANTE.PCX") &&
+                    draw_and_save<explorer::MorvanteVariant>("morvante", kLarge, "second-",
+                                                             "MORVANTE.GIF", "MORVANTE.PCX") &&
+                    draw_and_save<explorer::VeldrineVariant>("veldrine", kDeep, "third-",
+                                                             "VELDRINE.GIF", "VELDRINE.PCX");
+    return ok ? 0 : 2;
+  });
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  struct Expected {
+    const char* prefix;
+    pc::testing::RunFunction run;
+    const char* name;
+    const std::vector<std::string>* args;
+    const char* file;
+  };
+  for (const Expected& e : {Expected{"first-", morvante_run, "MORVANTE", &kSmall, "MORVANTE"},
+                            Expected{"second-", morvante_run, "MORVANTE", &kLarge, "MORVANTE"},
+                            Expected{"third-", veldrine_run, "VELDRINE", &kDeep, "VELDRINE"}}) {
+    SCOPED_TRACE(e.prefix);
+    const Result program = saved_by_program(e.run, e.name, *e.args);
+    for (const char* ext : {".GIF", ".PCX"}) {
+      const std::string file = std::string(e.file) + ext;
+      ASSERT_EQ(program.files.count(file), 1u);
+      EXPECT_EQ(r.files.at(e.prefix + file), program.files.at(file)) << file;
+    }
+  }
+}
+
+}  // namespace
