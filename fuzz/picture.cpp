@@ -70,20 +70,23 @@ void Canvas::SetPalette(const ColorRegister* dac) {
   std::copy(dac, dac + 256, p_.palette);
 }
 
-void GifCanvas::BeginImage(const imagecodec::LogicalScreenDescriptor& s,
-                           const imagecodec::ImageDescriptor& i, const ColorRegister* dac) {
+imagecodec::CodecError GifCanvas::BeginImage(const imagecodec::LogicalScreenDescriptor& s,
+                                             const imagecodec::ImageDescriptor& i,
+                                             const ColorRegister* dac) {
   screen = s;
   image = i;
   Begin(i.ImageWidth, i.ImageHeight, dac);
+  return imagecodec::CodecError::None;
 }
 
-void PcxCanvas::BeginImage(unsigned width, unsigned height) {
+imagecodec::CodecError PcxCanvas::BeginImage(unsigned width, unsigned height) {
   ColorRegister dac[256];
   for (int i = 0; i < 256; ++i) {
     const pc::Rgb6 c = pc::default_palette()[i];
     dac[i] = {c.r, c.g, c.b};
   }
   Begin(width, height, dac);
+  return imagecodec::CodecError::None;
 }
 
 void ExpectSame(const Picture& a, const Picture& b, const char* what) {

@@ -55,8 +55,9 @@ class Canvas {
 
 class GifCanvas : public imagecodec::GifPixelSink, public Canvas {
  public:
-  void BeginImage(const imagecodec::LogicalScreenDescriptor& screen,
-                  const imagecodec::ImageDescriptor& image, const ColorRegister* dac) override;
+  imagecodec::CodecError BeginImage(const imagecodec::LogicalScreenDescriptor& screen,
+                                    const imagecodec::ImageDescriptor& image,
+                                    const ColorRegister* dac) override;
   void PutRow(unsigned row, const BYTE* pixels, unsigned count) override {
     Put(row, pixels, count);
   }
@@ -69,7 +70,7 @@ class GifCanvas : public imagecodec::GifPixelSink, public Canvas {
 // A PCX image starts on the palette a new graphics mode has, as on the screen.
 class PcxCanvas : public imagecodec::PcxPixelSink, public Canvas {
  public:
-  void BeginImage(unsigned width, unsigned height) override;
+  imagecodec::CodecError BeginImage(unsigned width, unsigned height) override;
   void PutRow(unsigned row, const BYTE* pixels, unsigned count) override {
     Put(row, pixels, count);
   }

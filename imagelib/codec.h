@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "imagelib/misc.h"
-#include "imagelib/vga.h"
 
 namespace imagecodec {
 
@@ -51,6 +50,8 @@ enum class CodecError {
   PcxHeaderNotWritten,
   PcxScanLineNotWritten,
   PcxPaletteNotWritten,
+  // A decoder's sink: no screen to show the picture on
+  NoScreen,
 };
 
 // Bytes in: Read gives up to Size bytes, fewer only at the end (or on a failure).

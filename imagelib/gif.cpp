@@ -50,10 +50,13 @@ class ScreenSink : public imagecodec::GifPixelSink {
     pc::read_stdin_char();
   }
 
-  void BeginImage(const imagecodec::LogicalScreenDescriptor& Screen,
-                  const imagecodec::ImageDescriptor& Image, const ColorRegister* Dac) override {
-    CheckForVESA();
-    SelectVideoMode(Screen.LogicalScreenWidth, Screen.LogicalScreenHeight, 1);
+  CodecError BeginImage(const imagecodec::LogicalScreenDescriptor& Screen,
+                        const imagecodec::ImageDescriptor& Image,
+                        const ColorRegister* Dac) override {
+    if (const CodecError Opened =
+            imagefile::OpenScreen(Screen.LogicalScreenWidth, Screen.LogicalScreenHeight, detail_);
+        Opened != CodecError::None)
+      return Opened;
     ColorRegister Palette[256];
     std::copy(Dac, Dac + 256, Palette);
     SetAllColorRegs(Palette);
@@ -61,7 +64,10 @@ class ScreenSink : public imagecodec::GifPixelSink {
     top_ = Image.ImageTopPosition;
     // Pixels beyond column or row 65535 of the screen have no place and are dropped.
     draw_cols_ = std::min<unsigned>(Image.ImageWidth, 0x10000 - left_);
+    return CodecError::None;
   }
+
+  const std::string& Detail() const { return detail_; }
 
   void PutRow(unsigned Row, const BYTE* Pixels, unsigned Count) override {
     if (top_ + Row > 0xFFFF) return;
@@ -74,6 +80,7 @@ class ScreenSink : public imagecodec::GifPixelSink {
   const char* file_name_;    // as given, for the image descriptor report
   bool verbose_;
   unsigned left_ = 0, top_ = 0, draw_cols_ = 0;
+  std::string detail_;  // why there is no screen
 };
 
 }  // namespace
@@ -103,5 +110,5 @@ void DisplayGIFFile(const char* FileName, uint16_t Verbose) {
   ScreenSink Screen(Name, FileName, Verbose != 0);
   const CodecError Result = imagecodec::DecodeGif(In, Screen);
   In.Close();
-  if (Result != CodecError::None) imagefile::EndWith(Result, Name);
+  if (Result != CodecError::None) imagefile::EndWith(Result, Name, Screen.Detail());
 }

@@ -1,5 +1,4 @@
-// Helpers shared by the GIF and PCX modules: the file-name rule, the read-file locator and
-// little-endian fields.
+// Helpers shared by the GIF and PCX modules: the file-name rule and the read-file locator.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +19,5 @@ std::string ImageFileName(const char* FileName, const char* Extension);
 using ReadFileLocator = std::function<std::string(const std::string& Name)>;
 void SetReadFileLocator(ReadFileLocator Locator);
 FILE* OpenForReading(const std::string& Name);
-
-inline uint16_t GetWord(const BYTE* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline void PutWord(BYTE* p, uint16_t v) {
-  p[0] = static_cast<BYTE>(v & 0xFF);
-  p[1] = static_cast<BYTE>(v >> 8);
-}
 
 }  // namespace imagefile

@@ -9,13 +9,11 @@
 #include <new>
 #include <vector>
 
-#include "imagelib/gif_pcx_common.h"
+#include "imagelib/byte_order.h"
 
 namespace imagecodec {
 
 namespace {
-
-using imagefile::GetWord;
 
 constexpr unsigned kTableSize = 5003;
 constexpr unsigned kMaxBits = 12;
@@ -296,7 +294,8 @@ CodecError DecodeGif(ByteSource& Source, GifPixelSink& Sink) {
   }
   ColorRegister Dac[256];
   PaletteFromFile(Colors, Dac);
-  Sink.BeginImage(Screen, Image, Dac);
+  if (const CodecError Began = Sink.BeginImage(Screen, Image, Dac); Began != CodecError::None)
+    return Began;
 
   // The data ends at once when the minimum code size is missing; the trailer check fails then.
   const int CodeSize = In.Get();

@@ -16,9 +16,9 @@ class GifPixelSink {
   // The image descriptor, as read and before it is checked.
   virtual void ImageDescriptorRead(const ImageDescriptor&) {}
   // The colours of the image (6-bit values: the global table, with a local one over it) before
-  // its first pixel.
-  virtual void BeginImage(const LogicalScreenDescriptor& Screen, const ImageDescriptor& Image,
-                          const ColorRegister* Dac) = 0;
+  // its first pixel. An error ends the decoding with it.
+  virtual CodecError BeginImage(const LogicalScreenDescriptor& Screen, const ImageDescriptor& Image,
+                                const ColorRegister* Dac) = 0;
   // Row `Row` of the image (0 = top): `Count` indices from its first column; fewer than the
   // image's width only for the last row of data that ends early.
   virtual void PutRow(unsigned Row, const BYTE* Pixels, unsigned Count) = 0;

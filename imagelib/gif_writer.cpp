@@ -6,14 +6,12 @@
 #include <new>
 #include <vector>
 
-#include "imagelib/gif_pcx_common.h"
+#include "imagelib/byte_order.h"
 #include "imagelib/lzw.h"
 
 namespace imagecodec {
 
 namespace {
-
-using imagefile::PutWord;
 
 constexpr unsigned kClearCode = 256;
 constexpr unsigned kEndCode = 257;

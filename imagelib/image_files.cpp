@@ -11,6 +11,7 @@
 #include "imagelib/gif_pcx_common.h"
 #include "imagelib/vga.h"
 #include "platform/console.h"
+#include "platform/graphics.h"
 
 namespace imagefile {
 
@@ -158,6 +159,8 @@ constexpr Failure kFailures[] = {
      false},
     {CodecError::PcxPaletteNotWritten, "Error writing palette block to {name}: {detail}\n", -14,
      false},
+    // Showing a file
+    {CodecError::NoScreen, "Graphics error: {detail}\n", 1, false},
 };
 
 void Replace(std::string& Text, const std::string& Token, const std::string& By) {
@@ -169,6 +172,15 @@ void Replace(std::string& Text, const std::string& Token, const std::string& By)
 
 std::string CauseText(int Cause) {
   return Cause != 0 ? std::strerror(Cause) : "write failed";
+}
+
+CodecError OpenScreen(unsigned Width, unsigned Height, std::string& Detail) {
+  CheckForVESA();
+  if (const int errorcode = OpenVideoMode(Width, Height); errorcode != 0) {
+    Detail = pc::grapherrormsg(errorcode);
+    return CodecError::NoScreen;
+  }
+  return CodecError::None;
 }
 
 void EndWith(CodecError Error, const std::string& Name, const std::string& Detail) {

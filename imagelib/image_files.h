@@ -70,6 +70,10 @@ class OutputFile : public imagecodec::ByteSink {
   int cause_ = 0;
 };
 
+// Opens the screen for an image of Width x Height through the video layer; NoScreen, with
+// the graphics calls' message in `Detail`, when there is none.
+imagecodec::CodecError OpenScreen(unsigned Width, unsigned Height, std::string& Detail);
+
 // Prints the message of `Error` (after setting text mode where that error asks for it) and
 // ends the program with its status. `Name` is the file's name as used; `Detail` completes the
 // messages that need more (the cause of a failed write, what a file holds).

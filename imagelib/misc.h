@@ -4,4 +4,11 @@
 #include <cstdint>
 
 using BYTE = uint8_t;
-using CompletionCode = int16_t;  // 0 for success, negative naming the failure
+
+// A colour register of the DAC: 6-bit red, green and blue.
+struct ColorRegister {
+  BYTE Red;
+  BYTE Green;
+  BYTE Blue;
+};
+static_assert(sizeof(ColorRegister) == 3);

@@ -45,11 +45,10 @@ class ScreenSink : public imagecodec::PcxPixelSink {
     pc::read_stdin_char();
   }
 
-  void BeginImage(unsigned Width, unsigned Height) override {
+  CodecError BeginImage(unsigned Width, unsigned Height) override {
     ImageWidth = static_cast<uint16_t>(Width);
     ImageHeight = static_cast<uint16_t>(Height);
-    CheckForVESA();
-    SelectVideoMode(Width, Height, 1);
+    return imagefile::OpenScreen(Width, Height, no_screen_);
   }
 
   void PutRow(unsigned Row, const BYTE* Pixels, unsigned Count) override {
@@ -62,8 +61,10 @@ class ScreenSink : public imagecodec::PcxPixelSink {
     SetAllColorRegs(Palette);
   }
 
-  // What the file holds, for the refusal of a layout other than one plane of 8 bits.
-  std::string Layout() const {
+  // What completes a failure's message: why there is no screen, or what the file holds, for
+  // the refusal of a layout other than one plane of 8 bits.
+  std::string Detail() const {
+    if (!no_screen_.empty()) return no_screen_;
     const unsigned Planes = header_.NumOfPlanes;
     const unsigned Bits = header_.BitPerPix;
     return std::to_string(Planes) + (Planes == 1 ? " plane" : " planes") + " of " +
@@ -74,6 +75,7 @@ class ScreenSink : public imagecodec::PcxPixelSink {
   const std::string& name_;
   bool verbose_;
   imagecodec::PcxHeader header_ = {};
+  std::string no_screen_;  // why there is no screen
 };
 
 }  // namespace
@@ -103,7 +105,7 @@ void DisplayPCXFile(const char* FileName, int16_t Verbose) {
   ScreenSink Screen(Name, Verbose != 0);
   const CodecError Result = imagecodec::DecodePcx(In, Screen);
   In.Close();
-  if (Result != CodecError::None) imagefile::EndWith(Result, Name, Screen.Layout());
+  if (Result != CodecError::None) imagefile::EndWith(Result, Name, Screen.Detail());
 }
 
 uint16_t PCXImageWidth() {

@@ -5,14 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "imagelib/gif_pcx_common.h"
+#include "imagelib/byte_order.h"
 
 namespace imagecodec {
 
 namespace {
-
-using imagefile::GetWord;
-using imagefile::PutWord;
 
 void HeaderToBytes(const PcxHeader& h, BYTE* Out) {
   std::memset(Out, 0, kPcxHeaderBytes);
@@ -126,7 +123,8 @@ CodecError DecodePcx(ByteSource& Source, PcxPixelSink& Sink) {
   // The size is X2 + 1 by Y2 + 1: other programs keep a resolution in Hres and Vres.
   const uint16_t Width = static_cast<uint16_t>(h.X2 + 1);
   const uint16_t Height = static_cast<uint16_t>(h.Y2 + 1);
-  Sink.BeginImage(Width, Height);
+  if (const CodecError Began = Sink.BeginImage(Width, Height); Began != CodecError::None)
+    return Began;
   // Only the line's own bytes are drawn: columns past a line shorter than the image stay as
   // the new mode left them, so a header that promises a large image with short lines costs no
   // more than its data.

@@ -39,7 +39,8 @@ class PcxPixelSink {
   virtual ~PcxPixelSink() = default;
   // The header as read, after its marker is checked and before anything else is.
   virtual void HeaderRead(const PcxHeader&) {}
-  virtual void BeginImage(unsigned Width, unsigned Height) = 0;
+  // Before the first row; an error ends the decoding with it.
+  virtual CodecError BeginImage(unsigned Width, unsigned Height) = 0;
   // Row `Row` (0 = top): the first `Count` bytes of the decoded line, as far as they lie
   // within the image's width.
   virtual void PutRow(unsigned Row, const BYTE* Pixels, unsigned Count) = 0;

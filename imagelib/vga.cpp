@@ -14,7 +14,6 @@ namespace {
 uint16_t SelectWidth = 0;
 uint16_t SelectHeight = 0;
 int16_t Vid = 0;
-BYTE GLOBALINFO[256];
 
 Regs video(Regs regs) {
   pc::int86(0x10, regs);
@@ -28,6 +27,7 @@ void SetTextMode() {
 }
 
 void CheckForVESA() {
+  BYTE GLOBALINFO[256];  // the controller information, which nothing reads
   video({.ax = 0x4F00, .di = 0, .es = GLOBALINFO});
 }
 
@@ -56,15 +56,18 @@ int DetectVGA256() {
   return Vid;
 }
 
-int SelectVideoMode(unsigned Width, unsigned Height, unsigned /*ClearVMemFlag*/) {
+int OpenVideoMode(unsigned Width, unsigned Height) {
   SelectWidth = static_cast<uint16_t>(Width);
   SelectHeight = static_cast<uint16_t>(Height);
   pc::screen().request_store(SelectWidth, SelectHeight);
   pc::installuserdriver("Svga256", DetectVGA256);
   int gdriver = 0, gmode = 0;
   pc::initgraph(&gdriver, &gmode, "");
-  int errorcode = pc::graphresult();
-  if (errorcode != 0) {
+  return pc::graphresult();
+}
+
+int SelectVideoMode(unsigned Width, unsigned Height, unsigned /*ClearVMemFlag*/) {
+  if (const int errorcode = OpenVideoMode(Width, Height); errorcode != 0) {
     std::printf("Graphics error: %s\n", pc::grapherrormsg(errorcode));
     pc::end_program(1);
   }

@@ -7,13 +7,6 @@
 
 #include "imagelib/misc.h"
 
-struct ColorRegister {
-  BYTE Red;
-  BYTE Green;
-  BYTE Blue;
-};
-static_assert(sizeof(ColorRegister) == 3);
-
 void SetTextMode();
 void CheckForVESA();
 unsigned GetStandardVideoMode();
@@ -21,6 +14,10 @@ void SetStandardVideoMode(unsigned Mode);
 int GetVESAVideoMode();
 int SetVESAVideoMode(unsigned Mode, unsigned ClearVMemFlag);
 int DetectVGA256();
+// Opens the 256-colour screen that holds Width x Height (larger images keep their pixels
+// off-screen); the graphics calls' error code, 0 once the screen is open.
+int OpenVideoMode(unsigned Width, unsigned Height);
+// The same, ending the program with the graphics error and status 1 when it fails.
 int SelectVideoMode(unsigned Width, unsigned Height, unsigned ClearVMemFlag);
 void SetAColorReg(unsigned RegNum, unsigned Red, unsigned Green, unsigned Blue);
 void GetAColorReg(unsigned RegNum, unsigned* Red, unsigned* Green, unsigned* Blue);

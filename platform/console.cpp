@@ -39,7 +39,7 @@ void wait_until(Ready ready) {
 }
 
 void wait_until_key() {
-  wait_until(key_waiting);
+  wait_until(skip_to_key);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ int getch() {
 int kbhit() {
   frontend().poll();
   answer_close();
-  return key_waiting() ? 1 : 0;
+  return skip_to_key() ? 1 : 0;
 }
 
 void wait_key() {

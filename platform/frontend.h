@@ -45,8 +45,9 @@ void install_frontend(FrontEnd* fe);  // not owned
 void queue_key(int code);  // a PC code; an extended key is queued as 0 and its scan code
 // A mouse event over screen pixel (x, y).
 void queue_mouse(MouseButton button, int x, int y);
-bool key_waiting();   // mouse events queued before the oldest key are dropped
-int take_key();       // the oldest queued code; only when key_waiting()
+// Drops the mouse events queued before the oldest key; true when a key is queued.
+bool skip_to_key();
+int take_key();       // the oldest queued code; only when skip_to_key()
 bool input_queued();  // a key or a mouse event
 Input take_input();   // the oldest key or mouse event; only when input_queued()
 const Input& front_input();

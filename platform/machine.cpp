@@ -47,7 +47,7 @@ void queue_key(int code) {
 void queue_mouse(MouseButton button, int x, int y) {
   key_buffer.push_back({.is_mouse = true, .mouse = {button, x, y}});
 }
-bool key_waiting() {
+bool skip_to_key() {
   while (!key_buffer.empty() && key_buffer.front().is_mouse) key_buffer.pop_front();
   return !key_buffer.empty();
 }

@@ -69,8 +69,8 @@ void Screen::set_graphics(int mode) {
   mode_ = mode;
   width_ = size.width;
   height_ = size.height;
-  store_w_ = std::max(width_, std::min(request_w_, max_side_));
-  store_h_ = std::max(height_, std::min(request_h_, max_side_));
+  store_w_ = std::max(width_, std::min(request_w_, kMaxStoreSide));
+  store_h_ = std::max(height_, std::min(request_h_, kMaxStoreSide));
   pixels_.assign(static_cast<size_t>(store_w_) * store_h_, 0);
   dac_ = default_palette();
   dirty_ = true;

@@ -44,10 +44,6 @@ class Screen {
   void set_graphics(int mode);
   void set_text();
   void request_store(int width, int height);  // from the video layer, before a mode is set
-  // Lowers the bound of the off-screen store (kMaxStoreSide by default); in-process harnesses
-  // use it to keep every run small.
-  void limit_store(int max_side) { max_side_ = max_side; }
-
   void put(int x, int y, uint8_t color) {
     if (static_cast<unsigned>(x) < static_cast<unsigned>(store_w_) &&
         static_cast<unsigned>(y) < static_cast<unsigned>(store_h_)) {
@@ -91,8 +87,7 @@ class Screen {
   int width_ = 0, height_ = 0;
   int store_w_ = 0, store_h_ = 0;
   int request_w_ = 0, request_h_ = 0;
-  int kept_w_ = 0;
-  int max_side_ = kMaxStoreSide;  // row stride of the picture kept through text mode
+  int kept_w_ = 0;  // row stride of the picture kept through text mode
   std::vector<uint8_t> pixels_;
   std::array<Rgb6, 256> dac_{};
   bool dirty_ = true;

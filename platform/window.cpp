@@ -241,7 +241,7 @@ class WindowFrontEnd : public FrontEnd {
         pump();
         present_if_changed();
         if (close_requested()) return '\n';
-        while (key_waiting()) {
+        while (skip_to_key()) {
           if (take_key() == 13) return '\n';
         }
       }

@@ -6,11 +6,11 @@
 #include <random>
 #include <set>
 
-#include "image_support.h"
 #include "imagelib/gif_reader.h"
 #include "imagelib/gif_writer.h"
 #include "imagelib/lzw.h"
 #include "imagelib/pcx_codec.h"
+#include "tests/support/image_support.h"
 
 namespace imagetest {
 namespace {
@@ -68,12 +68,14 @@ class GifRecorder : public imagecodec::GifPixelSink {
     r.calls += 'S';
   }
   void ImageDescriptorRead(const imagecodec::ImageDescriptor&) override { r.calls += 'I'; }
-  void BeginImage(const imagecodec::LogicalScreenDescriptor&, const imagecodec::ImageDescriptor& id,
-                  const ColorRegister* dac) override {
+  imagecodec::CodecError BeginImage(const imagecodec::LogicalScreenDescriptor&,
+                                    const imagecodec::ImageDescriptor& id,
+                                    const ColorRegister* dac) override {
     r.calls += 'B';
     r.width = id.ImageWidth;
     r.height = id.ImageHeight;
     r.dac = DacBytes(dac);
+    return imagecodec::CodecError::None;
   }
   void PutRow(unsigned row, const BYTE* pixels, unsigned count) override {
     if (r.calls.empty() || r.calls.back() != 'R') r.calls += 'R';
@@ -89,10 +91,11 @@ class GifRecorder : public imagecodec::GifPixelSink {
 class PcxRecorder : public imagecodec::PcxPixelSink {
  public:
   void HeaderRead(const imagecodec::PcxHeader&) override { r.calls += 'H'; }
-  void BeginImage(unsigned width, unsigned height) override {
+  imagecodec::CodecError BeginImage(unsigned width, unsigned height) override {
     r.calls += 'B';
     r.width = static_cast<int>(width);
     r.height = static_cast<int>(height);
+    return imagecodec::CodecError::None;
   }
   void PutRow(unsigned row, const BYTE* pixels, unsigned count) override {
     if (r.calls.back() != 'R') r.calls += 'R';

@@ -4,9 +4,9 @@
 #include <functional>
 #include <numeric>
 
-#include "image_support.h"
 #include "imagelib/gif.h"
 #include "imagelib/vga.h"
+#include "tests/support/image_support.h"
 
 namespace imagetest {
 namespace {

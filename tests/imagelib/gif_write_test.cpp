@@ -7,9 +7,9 @@
 #include <random>
 #include <set>
 
-#include "image_support.h"
 #include "imagelib/gif.h"
 #include "imagelib/vga.h"
+#include "tests/support/image_support.h"
 
 namespace imagetest {
 namespace {

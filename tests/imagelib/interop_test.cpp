@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "image_support.h"
 #include "imagelib/gif.h"
 #include "imagelib/pcx.h"
+#include "tests/support/image_support.h"
 
 namespace imagetest {
 namespace {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <numeric>
 
-#include "image_support.h"
 #include "imagelib/pcx.h"
 #include "imagelib/vga.h"
+#include "tests/support/image_support.h"
 
 namespace imagetest {
 namespace {

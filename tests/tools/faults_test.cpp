@@ -9,7 +9,7 @@
 
 #include "imagelib/gif.h"
 #include "imagelib/pcx.h"
-#include "tests/imagelib/image_support.h"
+#include "tests/support/image_support.h"
 #include "tests/tools/fixtures.h"
 #include "tools/tools.h"
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "imagelib/gif.h"
+#include "imagelib/pcx.h"
 #include "imagelib/vga.h"
 #include "platform/bios.h"
 #include "platform/screen.h"
 #include "platform/testing/runner.h"
+#include "tests/support/image_support.h"
 
 namespace {
 
@@ -60,6 +63,29 @@ TEST(SelectVideoMode, FailureEndsWithMessageAndStatusOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "Graphics error: cannot open a graphics window (no display to open a window on)\n");
+}
+
+// Showing a file without a screen ends as the video layer does, after the file was read up to
+// its image.
+TEST(SelectVideoMode, DisplayWithoutAScreenEndsWithTheSameMessage) {
+  const imagetest::Picture f = imagetest::LetterF();
+  for (const bool gif : {true, false}) {
+    const std::string name = gif ? "F.GIF" : "F.PCX";
+    const auto r = pc::testing::run(
+        [&] {
+          if (gif)
+            DisplayGIFFile(name.c_str(), 0);
+          else
+            DisplayPCXFile(name.c_str(), 0);
+          return 0;
+        },
+        {.no_display = true,
+         .files = {{name, gif ? imagetest::SaveGIF(f) : imagetest::SavePCX(f)}}});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.out,
+              "Graphics error: cannot open a graphics window (no display to open a window on)\n")
+        << name;
+  }
 }
 
 TEST(Requests, EachOperationBuildsItsRequest) {

@@ -1,4 +1,4 @@
-#include "image_support.h"
+#include "tests/support/image_support.h"
 
 #include <unistd.h>
 
