@@ -20,6 +20,7 @@
 #include "explorer/ladder.h"
 #include "explorer/lookahead.h"
 #include "explorer/palette.h"
+#include "explorer/program.h"
 #include "explorer/renderer.h"
 #include "explorer/variant.h"
 #include "explorer/view.h"
@@ -32,10 +33,6 @@ namespace explorer {
 // Worker threads for the look-ahead; 0 means one per hardware thread. Tests and benchmarks
 // set it.
 inline unsigned worker_count = 0;
-
-struct ScreenSize {
-  uint16_t width, height;
-};
 
 // The command line of an explorer, parsed and clamped.
 template <class Real>
@@ -69,26 +66,6 @@ Settings<typename V::Real> parse_settings(int argc, char** argv) {
   return s;
 }
 
-// The 256-colour mode that holds a picture of maxx x maxy: its driver mode and size.
-int mode_for_picture(int16_t maxx, int16_t maxy);
-ScreenSize screen_for_picture(int16_t maxx, int16_t maxy);
-
-void tone(unsigned freq_hz, unsigned duration_ms);
-void print_usage_table();  // the parameter table lines of the exit report
-
-// Number text: the shortest that reads back as exactly the same value (through the command
-// line's parser), and every digit of the exact value.
-std::string shortest_text(long double x);
-std::string shortest_text(float x);
-std::string exact_text(long double x);
-
-// The executable `name` that goes with this program: beside its own executable, then where
-// the build tree puts it (../`build_dir`/`name`), then on PATH. Empty when there is none.
-std::string find_companion(const std::string& name, const std::string& build_dir);
-
-// "morvante 100 -0.75 0 1.5 1.125 320 200 0.75" from the program's name and its arguments.
-std::string command_text(const std::vector<std::string>& args);
-
 // A change of view asked for by the mouse and not yet drawn: a zoom by `zoom_steps` (wheel
 // steps counted together) or the way back.
 template <class Real>
@@ -114,7 +91,7 @@ class Explorer {
         maxx_(s.maxx),
         maxy_(s.maxy),
         scales_(s.scales),
-        current_{s.centerR, s.centerI, s.deltaR, s.deltaI, k_.TWO},
+        current_{s.centerR, s.centerI, s.deltaR, s.deltaI},
         command_line_view_(current_),
         Pr_(k_.ZERO),
         Pi_(k_.ZERO),

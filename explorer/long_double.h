@@ -34,10 +34,10 @@ struct LongDoubleVariant : VariantDefaults<long double> {
   static Real parse_real(const char* text) { return parse_long_double(text); }
 
   static Real imag_of_row(int iy, int16_t maxy, const View<Real>& v) {
-    return ((iy - 1) * (v.TWO * v.deltaI)) / maxy + (v.centerI - v.deltaI);
+    return ((iy - 1) * (2 * v.deltaI)) / maxy + (v.centerI - v.deltaI);
   }
   static Real real_of_column(int ix, int16_t maxx, const View<Real>& v) {
-    return (ix * (v.TWO * v.deltaR)) / maxx + (v.centerR - v.deltaR);
+    return (ix * (2 * v.deltaR)) / maxx + (v.centerR - v.deltaR);
   }
   static int ins_row(int16_t maxy) { return maxy / 2 - 3; }
 

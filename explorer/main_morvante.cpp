@@ -1,5 +1,4 @@
 #include "explorer/morvante.h"
-#include "platform/console.h"
 #include "platform/window.h"
 
 int main(int argc, char** argv) {

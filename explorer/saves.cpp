@@ -1,6 +1,6 @@
 #include "explorer/saves.h"
 
-#include "explorer/engine.h"
+#include "explorer/program.h"
 #include "imagelib/gif.h"
 #include "imagelib/pcx.h"
 

@@ -8,11 +8,9 @@
 
 namespace explorer {
 
-// `TWO` is the program's constant 2, carried along because the mappings use it in their
-// grouping.
 template <class Real>
 struct View {
-  Real centerR, centerI, deltaR, deltaI, TWO;
+  Real centerR, centerI, deltaR, deltaI;
 
   bool operator==(const View& o) const {
     return centerR == o.centerR && centerI == o.centerI && deltaR == o.deltaR && deltaI == o.deltaI;
@@ -39,7 +37,7 @@ template <class V>
 View<typename V::Real> zoomed(const View<typename V::Real>& v, int x, int y, int16_t maxx,
                               int16_t maxy, int steps) {
   const Point<typename V::Real> c = point_of_pixel<V>(v, x, y, maxx, maxy);
-  View<typename V::Real> z{c.r, c.i, v.deltaR, v.deltaI, v.TWO};
+  View<typename V::Real> z{c.r, c.i, v.deltaR, v.deltaI};
   for (int s = steps; s > 0; --s) {
     z.deltaR = z.deltaR / 2;
     z.deltaI = z.deltaI / 2;

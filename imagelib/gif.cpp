@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "imagelib/gif_pcx_common.h"
+#include "imagelib/file_names.h"
 #include "imagelib/gif_reader.h"
 #include "imagelib/gif_writer.h"
 #include "imagelib/image_files.h"

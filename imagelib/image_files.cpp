@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "imagelib/gif_pcx_common.h"
+#include "imagelib/file_names.h"
 #include "imagelib/vga.h"
 #include "platform/console.h"
 #include "platform/graphics.h"

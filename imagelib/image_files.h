@@ -36,7 +36,7 @@ class ScreenSource : public imagecodec::PixelSource {
   unsigned left_, top_;
 };
 
-// A file being read, from the read-file locator (gif_pcx_common.h).
+// A file being read, from the read-file locator (file_names.h).
 class InputFile : public imagecodec::ByteSource {
  public:
   ~InputFile() override { Close(); }

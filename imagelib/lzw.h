@@ -13,7 +13,8 @@ constexpr unsigned kMaxBits = 12;
 
 // Strings known to the encoder, each the pair (prefix code, appended character) and its code
 // (below 4096), kept together in one 32-bit slot so that a probe reads one word. 32768 slots
-// for at most 3839 strings, a multiplicative hash and linear probing keep probes short.
+// for at most 4096 - 258 = 3838 strings (codes 258..4095), a multiplicative hash and linear
+// probing keep probes short.
 class StringTable {
  public:
   StringTable() { Clear(); }

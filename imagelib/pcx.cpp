@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "imagelib/gif_pcx_common.h"
+#include "imagelib/file_names.h"
 #include "imagelib/image_files.h"
 #include "imagelib/pcx_codec.h"
 #include "imagelib/vga.h"

@@ -433,7 +433,7 @@ namespace detail {
 }
 
 // a·b: the upper columns (ten limb products) when they decide, else all sixteen.
-[[gnu::always_inline]] inline bool MultiplyLimbs(const Num& a, const Num& b, Num& r) {
+[[gnu::always_inline]] inline bool MultiplyGeneral(const Num& a, const Num& b, Num& r) {
   using namespace detail;
   const int sign = a.sign * b.sign;
   const Limb a0 = a.d[0], a1 = a.d[1], a2 = a.d[2], a3 = a.d[3];
@@ -465,11 +465,11 @@ namespace detail {
   if (PowerOfTwo(b)) return Scale(Num{{a.d[0], a.d[1], a.d[2], a.d[3]}, a.e, sign}, b.e - 1, r);
   if (PowerOfTwo(a)) return Scale(Num{{b.d[0], b.d[1], b.d[2], b.d[3]}, b.e, sign}, a.e - 1, r);
   if (a.e == b.e && detail::CompareLimbs(a.d, b.d) == 0) return Square(a, sign, r);
-  return MultiplyLimbs(a, b, r);
+  return MultiplyGeneral(a, b, r);
 }
 
 // a·m·2^k, m > 0: an exact product of 320 bits, rounded.
-inline bool MultiplyLimb(const Num& a, Limb m, mpfr_exp_t k, int sign, Num& r) {
+inline bool MultiplyByLimb(const Num& a, Limb m, mpfr_exp_t k, int sign, Num& r) {
   using namespace detail;
   Limb c = 0;
   Five x;
@@ -568,7 +568,7 @@ inline bool MulSi(mpfr_ptr r, mpfr_srcptr a, long n) {
   if (!Takes(a) || n == 0) return false;
   Num out;
   const int sign = n < 0 ? -a->_mpfr_sign : a->_mpfr_sign;
-  return detail::Done(r, MultiplyLimb(Load(a), detail::Magnitude(n), 0, sign, out), out);
+  return detail::Done(r, MultiplyByLimb(Load(a), detail::Magnitude(n), 0, sign, out), out);
 }
 
 inline bool DivSi(mpfr_ptr r, mpfr_srcptr a, long n) {
@@ -584,7 +584,7 @@ inline bool MulD(mpfr_ptr r, mpfr_srcptr a, double d) {
   int sign;
   if (!Takes(a) || !detail::SplitDouble(d, m, k, sign)) return false;
   Num out;
-  return detail::Done(r, MultiplyLimb(Load(a), m, k, sign * a->_mpfr_sign, out), out);
+  return detail::Done(r, MultiplyByLimb(Load(a), m, k, sign * a->_mpfr_sign, out), out);
 }
 
 inline bool DivD(mpfr_ptr r, mpfr_srcptr a, double d) {

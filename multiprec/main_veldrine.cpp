@@ -1,5 +1,4 @@
 #include "multiprec/veldrine.h"
-#include "platform/console.h"
 #include "platform/window.h"
 
 int main(int argc, char** argv) {

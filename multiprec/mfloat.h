@@ -237,7 +237,7 @@ inline bool orbit_step_240(mfloat& zR, mfloat& zI, mfloat& absz, const mfloat& c
 
   const Num r = Load(&zR.m_), i = Load(&zI.m_);
   Num tmp, twice_r, product, new_i, square, new_abs, twice_tmp, difference, new_r;
-  if (!Square(i, 1, tmp) || !Scale(r, 1, twice_r) || !MultiplyLimbs(twice_r, i, product))
+  if (!Square(i, 1, tmp) || !Scale(r, 1, twice_r) || !MultiplyGeneral(twice_r, i, product))
     return false;
   // x + 0 is x for a regular x.
   if (no_cI) {

@@ -44,10 +44,10 @@ struct VeldrineVariant : VariantDefaults<mfloat> {
   static Real parse_real(const char* text) { return atofm(text, kPrecision); }
 
   static Real imag_of_row(int iy, int16_t maxy, const View<Real>& v) {
-    return ((v.TWO * v.deltaI) * iy) / maxy + (v.centerI - v.deltaI);
+    return ((2 * v.deltaI) * iy) / maxy + (v.centerI - v.deltaI);
   }
   static Real real_of_column(int ix, int16_t maxx, const View<Real>& v) {
-    return ((v.TWO * v.deltaR) * ix) / maxx + (v.centerR - v.deltaR);
+    return ((2 * v.deltaR) * ix) / maxx + (v.centerR - v.deltaR);
   }
   static int ins_row(int16_t maxy) { return maxy / 2 - 2; }
 

@@ -1,5 +1,4 @@
 #include "period4/pelskaro.h"
-#include "platform/console.h"
 #include "platform/window.h"
 
 int main(int argc, char** argv) {

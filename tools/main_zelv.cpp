@@ -1,4 +1,3 @@
-#include "platform/console.h"
 #include "platform/window.h"
 #include "tools/tools.h"
 

@@ -48,8 +48,8 @@ std::string NameBase(const std::string& name) {
 }
 
 std::optional<std::string> FindFileIgnoringCase(const std::string& name,
-                                                const std::string& typed_name) {
-  const std::string& typed = typed_name.size() == name.size() ? typed_name : name;
+                                                const std::string& other_name) {
+  const std::string& other = other_name.size() == name.size() ? other_name : name;
   // The directories matched so far, each followed by "/"; an absolute name starts at the root.
   std::string::size_type start = name.starts_with('/') ? 1 : 0;
   std::string found(start, '/');
@@ -58,7 +58,7 @@ std::optional<std::string> FindFileIgnoringCase(const std::string& name,
     const bool last = end == std::string::npos;
     if (last) end = name.size();
     const std::string part = name.substr(start, end - start);
-    const std::string typed_part = typed.substr(start, end - start);
+    const std::string other_part = other.substr(start, end - start);
     // A directory part must be a directory, the last part a file.
     auto fits = [&](const std::string& candidate) {
       std::error_code ec;
@@ -70,8 +70,8 @@ std::optional<std::string> FindFileIgnoringCase(const std::string& name,
       if (last) return std::nullopt;  // a name ending in "/" names no file
     } else if (fits(part)) {
       chosen = part;
-    } else if (fits(typed_part)) {
-      chosen = typed_part;
+    } else if (fits(other_part)) {
+      chosen = other_part;
     } else {
       std::error_code ec;
       for (fs::directory_iterator it(found.empty() ? "." : found, ec), done; !ec && it != done;

@@ -23,8 +23,9 @@ std::string WithoutFinalExtension(const std::string& name);
 std::string NameBase(const std::string& name);
 
 // The file `name` stands for, as it is spelt on disk. Each path component is matched exactly
-// first, then as `typed` spells it (the same name in the user's case, of the same length), then
-// without regard to case (the first such name in byte order). Nothing when no file matches.
-std::optional<std::string> FindFileIgnoringCase(const std::string& name, const std::string& typed);
+// first, then as `other` spells it (the same name in another case, of the same length: the
+// upper-case spelling the library prints), then without regard to case (the first such name
+// in byte order). Nothing when no file matches.
+std::optional<std::string> FindFileIgnoringCase(const std::string& name, const std::string& other);
 
 }  // namespace tools

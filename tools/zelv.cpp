@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "imagelib/file_names.h"
 #include "imagelib/gif.h"
-#include "imagelib/gif_pcx_common.h"
 #include "imagelib/pcx.h"
 #include "platform/console.h"
 #include "tools/names.h"

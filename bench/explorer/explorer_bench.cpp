@@ -152,8 +152,7 @@ const ViewArgs kHeavy{"heavy",  {"50000", "-1.2561", "0.3820", "0.002", "0.0015"
 uint64_t view_iterations(const ViewArgs& v) {
   using explorer::MorvanteVariant;
   const auto k = MorvanteVariant::constants();
-  const long double TWO = 2;
-  const explorer::View<long double> view{v.centerR, v.centerI, v.deltaR, v.deltaI, TWO};
+  const explorer::View<long double> view{v.centerR, v.centerI, v.deltaR, v.deltaI};
   std::atomic<uint64_t> total{0};
   std::atomic<int> next_row{1};
   std::vector<std::thread> pool;
@@ -181,8 +180,7 @@ double lanes_ns_per_iteration(const ViewArgs& v, int row_step, int lanes) {
   using explorer::MorvanteVariant;
   using explorer::Orbit;
   const auto k = MorvanteVariant::constants();
-  const long double TWO = 2;
-  const explorer::View<long double> view{v.centerR, v.centerI, v.deltaR, v.deltaI, TWO};
+  const explorer::View<long double> view{v.centerR, v.centerI, v.deltaR, v.deltaI};
   std::vector<Orbit<long double>> starts;
   for (int iy = 1; iy < v.maxy; iy += row_step) {
     const long double cI = MorvanteVariant::imag_of_row(iy, static_cast<int16_t>(v.maxy), view);

@@ -22,10 +22,10 @@ using explorer::VeldrineVariant;
 using explorer::View;
 
 View<long double> long_double_view(long double cR, long double cI, long double dR, long double dI) {
-  return {cR, cI, dR, dI, 2};
+  return {cR, cI, dR, dI};
 }
 View<mfloat> mfloat_view(const char* cR, const char* cI, const char* dR, const char* dI) {
-  return {atofm(cR), atofm(cI), atofm(dR), atofm(dI), mfloat(2.0L)};
+  return {atofm(cR), atofm(cI), atofm(dR), atofm(dI)};
 }
 
 TEST(ViewArithmetic, PointOfPixelIsTheScanPointOfThatScreenPixel) {

@@ -1,4 +1,4 @@
-#include "imagelib/gif_pcx_common.h"
+#include "imagelib/file_names.h"
 
 namespace imagefile {
 

@@ -1,4 +1,4 @@
-#include "explorer/engine.h"
+#include "explorer/program.h"
 
 #include <unistd.h>
 
@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "explorer/args.h"
+#include "platform/console.h"
 #include "platform/screen.h"
 
 namespace explorer {

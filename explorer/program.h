@@ -1,0 +1,35 @@
+// What every explorer program does besides drawing: the screen mode for its picture, its
+// tones, the usage table of its exit report, number texts and the programs that go with it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace explorer {
+
+struct ScreenSize {
+  uint16_t width, height;
+};
+
+// The 256-colour mode that holds a picture of maxx x maxy: its driver mode and size.
+int mode_for_picture(int16_t maxx, int16_t maxy);
+ScreenSize screen_for_picture(int16_t maxx, int16_t maxy);
+
+void tone(unsigned freq_hz, unsigned duration_ms);
+void print_usage_table();  // the parameter table lines of the exit report
+
+// Number text: the shortest that reads back as exactly the same value (through the command
+// line's parser), and every digit of the exact value.
+std::string shortest_text(long double x);
+std::string shortest_text(float x);
+std::string exact_text(long double x);
+
+// The executable `name` that goes with this program: beside its own executable, then where
+// the build tree puts it (../`build_dir`/`name`), then on PATH. Empty when there is none.
+std::string find_companion(const std::string& name, const std::string& build_dir);
+
+// "morvante 100 -0.75 0 1.5 1.125 320 200 0.75" from the program's name and its arguments.
+std::string command_text(const std::vector<std::string>& args);
+
+}  // namespace explorer
