@@ -16,10 +16,10 @@ struct Regs {
   void* es = nullptr;
 };
 
-constexpr uint8_t hi(uint16_t r) {
+constexpr uint8_t hi(unsigned r) {
   return static_cast<uint8_t>(r >> 8);
 }
-constexpr uint8_t lo(uint16_t r) {
+constexpr uint8_t lo(unsigned r) {
   return static_cast<uint8_t>(r & 0xFF);
 }
 constexpr uint16_t word(uint8_t high, uint8_t low) {
