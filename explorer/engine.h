@@ -442,8 +442,8 @@ class Explorer {
   // Carries the view on in the program of more precision, which takes this process over
   // after the exit report; returns only when that program cannot be found.
   void hand_over(const View<Real>& next) {
-    static constexpr const Program* deeper = deeper_program(V::kName);
-    if constexpr (deeper != nullptr) {
+    if constexpr (constexpr int n = deeper_index(V::kName); n >= 0) {
+      const Program* const deeper = &kLadder[n];
       const std::string path = find_companion(deeper->binary, deeper->build_dir);
       if (path.empty()) {
         tone(880, 200);

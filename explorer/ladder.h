@@ -7,28 +7,30 @@
 namespace explorer {
 
 struct Program {
-  const char* name;       // as the program shows it
-  const char* binary;     // its executable
-  const char* build_dir;  // where the build tree puts it
-  const char* deeper;     // the program that zooms on past it; nullptr for the last
+  std::string_view name;    // as the program shows it
+  const char* binary;       // its executable
+  const char* build_dir;    // where the build tree puts it
+  std::string_view deeper;  // the program that zooms on past it; empty for the last
 };
 
 inline constexpr Program kLadder[] = {
     {"MORVANTE", "morvante", "explorer", "VELDRINE"},
     {"PELSKARO", "pelskaro", "period4", "VELDRINE"},
-    {"VELDRINE", "veldrine", "multiprec", nullptr},
+    {"VELDRINE", "veldrine", "multiprec", {}},
 };
+inline constexpr int kPrograms = sizeof kLadder / sizeof kLadder[0];
 
-constexpr const Program* find_program(std::string_view name) {
-  for (const Program& p : kLadder)
-    if (name == p.name) return &p;
-  return nullptr;
+// The place of `name` in the ladder; -1 when it has none.
+constexpr int ladder_index(std::string_view name) {
+  for (int n = 0; n < kPrograms; ++n)
+    if (kLadder[n].name == name) return n;
+  return -1;
 }
 
-// The program that carries on a zoom past `name`; nullptr when there is none.
-constexpr const Program* deeper_program(std::string_view name) {
-  const Program* p = find_program(name);
-  return p != nullptr && p->deeper != nullptr ? find_program(p->deeper) : nullptr;
+// The place of the program that carries on a zoom past `name`; -1 when there is none.
+constexpr int deeper_index(std::string_view name) {
+  const int n = ladder_index(name);
+  return n < 0 || kLadder[n].deeper.empty() ? -1 : ladder_index(kLadder[n].deeper);
 }
 
 }  // namespace explorer
