@@ -254,6 +254,38 @@ unsigned run_orbits(int count, Orbit<Real>* const* lanes, int32_t max_iter,
   return 1;
 }
 
+// The quantities of the closed-form interior tests at c: each one is at most 1 inside its
+// component (the main cardioid, the period-2 disc, the two period-3 components).
+template <class Real>
+struct ClosedForms {
+  Real cardioid, disc, upper3, lower3;
+
+  // The period of the first component that holds c, 0 for none.
+  int32_t period(const Constants<Real>& k) const {
+    if (cardioid <= k.ONE) return 1;
+    if (disc <= k.ONE) return 2;
+    if (upper3 <= k.ONE || lower3 <= k.ONE) return 3;
+    return 0;
+  }
+};
+
+template <class Real>
+ClosedForms<Real> closed_forms(const Real& cR, const Real& cI, const Constants<Real>& k) {
+  const Real c4R = k.FOUR * cR;
+  const Real c4I = k.FOUR * cI;
+  Real tR, tI, c47R, c47I;
+  sqrts<Real>(k.ONE - c4R, c4I, &tR, &tI);
+  sqrts<Real>(-(c4R + k.SEVEN), -c4I, &c47R, &c47I);
+  const Real uR = (k.ONE - c47R) * c4R + c4I * c47I + k.EIGHT;
+  const Real uI = (k.ONE - c47R) * c4I - c4R * c47I;
+  const Real vR = (k.ONE + c47R) * c4R - c4I * c47I + k.EIGHT;
+  const Real vI = (k.ONE + c47R) * c4I + c4R * c47I;
+  const Real oneMinusT = k.ONE - tR;
+  const Real c4RFour = c4R + k.FOUR;
+  return {oneMinusT * oneMinusT + tI * tI, c4RFour * c4RFour + c4I * c4I, uR * uR + uI * uI,
+          vR * vR + vI * vI};
+}
+
 // The closed-form tests, then the real-axis path when it applies. Returns true when `out`
 // is the classification; otherwise `orbit` is set up for the general path.
 template <class V>
@@ -266,30 +298,8 @@ bool classify_start(const typename V::Real& cR, const typename V::Real& cI, int3
   int32_t& period = out.period;
   int32_t& i = out.i;
 
-  const Real c4R = k.FOUR * cR;
-  const Real c4I = k.FOUR * cI;
-  Real tR, tI, c47R, c47I;
-  sqrts<Real>(k.ONE - c4R, c4I, &tR, &tI);
-  sqrts<Real>(-(c4R + k.SEVEN), -c4I, &c47R, &c47I);
-  const Real uR = (k.ONE - c47R) * c4R + c4I * c47I + k.EIGHT;
-  const Real uI = (k.ONE - c47R) * c4I - c4R * c47I;
-  const Real vR = (k.ONE + c47R) * c4R - c4I * c47I + k.EIGHT;
-  const Real vI = (k.ONE + c47R) * c4I + c4R * c47I;
-
-  const Real oneMinusT = k.ONE - tR;
-  const Real c4RFour = c4R + k.FOUR;
-  if (oneMinusT * oneMinusT + tI * tI <= k.ONE) {
-    period = 1;
-    return true;
-  }
-  if (c4RFour * c4RFour + c4I * c4I <= k.ONE) {
-    period = 2;
-    return true;
-  }
-  if (uR * uR + uI * uI <= k.ONE || vR * vR + vI * vI <= k.ONE) {
-    period = 3;
-    return true;
-  }
+  const ClosedForms<Real> forms = closed_forms(cR, cI, k);
+  if ((period = forms.period(k)) != 0) return true;
   if (V::extra_interior(cR, cI, period)) return true;
 
   if (cI == k.ZERO) {

@@ -43,15 +43,16 @@ struct Settings {
   float scales;
 };
 
-template <class V>
-Settings<typename V::Real> parse_settings(int argc, char** argv) {
+// `parse` reads the four reals (the variant's parse_real unless given).
+template <class V, class Parse>
+Settings<typename V::Real> parse_settings(int argc, char** argv, Parse parse) {
   using Real = typename V::Real;
   Settings<Real> s{
       .max_iter = argc > 1 ? parse_long(argv[1]) : 16384,
-      .centerR = V::parse_real(argc > 2 ? argv[2] : "-0.75"),
-      .centerI = V::parse_real(argc > 3 ? argv[3] : "0"),
-      .deltaR = V::parse_real(argc > 4 ? argv[4] : "1.5"),
-      .deltaI = V::parse_real(argc > 5 ? argv[5] : "1.125"),
+      .centerR = parse(argc > 2 ? argv[2] : "-0.75"),
+      .centerI = parse(argc > 3 ? argv[3] : "0"),
+      .deltaR = parse(argc > 4 ? argv[4] : "1.5"),
+      .deltaI = parse(argc > 5 ? argv[5] : "1.125"),
       .maxx = argc > 6 ? atoi(argv[6]) : int16_t{320},
       .maxy = argc > 7 ? atoi(argv[7]) : int16_t{200},
       .scales = argc > 8 ? static_cast<float>(parse_double(argv[8])) : 0.75f,
@@ -64,6 +65,11 @@ Settings<typename V::Real> parse_settings(int argc, char** argv) {
   if (s.scales < 0) s.scales = 0;
   if (s.scales > 1) s.scales = 1;
   return s;
+}
+
+template <class V>
+Settings<typename V::Real> parse_settings(int argc, char** argv) {
+  return parse_settings<V>(argc, argv, [](const char* text) { return V::parse_real(text); });
 }
 
 // A change of view asked for by the mouse and not yet drawn: a zoom by `zoom_steps` (wheel
@@ -86,13 +92,13 @@ class Explorer {
   using ViewChange = Change<Real>;
 
   explicit Explorer(const Settings<Real>& s)
-      : k_(V::constants()),
-        max_iter_(s.max_iter),
+      : max_iter_(s.max_iter),
         maxx_(s.maxx),
         maxy_(s.maxy),
         scales_(s.scales),
-        current_{s.centerR, s.centerI, s.deltaR, s.deltaI},
+        current_(V::settle({s.centerR, s.centerI, s.deltaR, s.deltaI}, maxx_, maxy_)),
         command_line_view_(current_),
+        k_(V::constants(current_, maxx_, maxy_)),
         Pr_(k_.ZERO),
         Pi_(k_.ZERO),
         curR_(static_cast<int16_t>(maxx_ / 2)),
@@ -107,8 +113,9 @@ class Explorer {
   Explorer& operator=(const Explorer&) = delete;
 
   // The program: start-up, then each view drawn until the user asks for another one.
-  static int run(int argc, char** argv) {
-    Explorer session(parse_settings<V>(argc, argv));
+  static int run(int argc, char** argv) { return run(parse_settings<V>(argc, argv)); }
+  static int run(const Settings<Real>& settings) {
+    Explorer session(settings);
     session.start();
     for (;;) {
       std::optional<ViewChange> change = session.draw();
@@ -136,6 +143,7 @@ class Explorer {
     pc::putpixel(1, 1, 255);
     pc::getimage(1, 1, 1, 1, onedot_.data());
     pc::putimage(1, 1, onedot_.data(), pc::XOR_PUT);
+    pc::set_program_name(title());
   }
 
   // Draws every row of the view in force from the bottom up. Workers classify ahead; this
@@ -146,7 +154,8 @@ class Explorer {
     const int rows = maxy_ > V::kFirstRow ? maxy_ - V::kFirstRow : 0;
     const uint64_t total = static_cast<uint64_t>(rows) * static_cast<uint64_t>(maxx_);
     if (total == 0) return std::nullopt;
-    const typename V::template Renderer<V> renderer({current_, maxx_, maxy_, max_iter_, k_});
+    const Renderer renderer(
+        {current_, maxx_, maxy_, max_iter_, V::constants(current_, maxx_, maxy_)});
     LookAhead ahead(total, worker_count != 0 ? worker_count : default_workers(),
                     [&renderer](uint64_t first, uint64_t end, const std::atomic<bool>& stopping,
                                 LookAhead& out) { renderer.classify(first, end, stopping, out); });
@@ -180,8 +189,8 @@ class Explorer {
       history_.push_back({current_, level_});
       level_ += change.zoom_steps;
     }
-    current_ = change.view;
-    pc::set_program_name(V::kName + magnification());
+    current_ = V::settle(change.view, maxx_, maxy_);
+    pc::set_program_name(title());
   }
 
   // The screen as the g or p key saves it (without the key's tones).
@@ -464,7 +473,16 @@ class Explorer {
                                              exact_text(static_cast<long double>(scales_))};
       report(escape_point(), command_text(args));
       pc::replace_program(path, args);
+    } else {
+      tone(880, 200);
+      std::fprintf(stderr, "%s: cannot zoom in further: %s\n", lower(V::kName).c_str(),
+                   V::beyond_text().c_str());
     }
+  }
+
+  // The program's name in the title, with the magnification and the variant's note.
+  std::string title() const {
+    return V::kName + magnification() + V::view_note(current_, maxx_, maxy_);
   }
 
   // For the title, after the program's name: " x8" for three steps in, " x2^-2" for two out;
@@ -504,7 +522,7 @@ class Explorer {
     std::printf("\n%s requires SuperVGA and files in SVGA256.BGI\n", V::kName);
     std::printf("\nusage:");
     std::printf("\n%s max_iter x_center y_center x_delta y_delta maxx maxy", V::kName);
-    print_usage_table();
+    print_usage_table(V::kDeltaMinimum);
     std::printf("\nTry:%s %s\n", V::kName, V::kTry);
     std::printf("\nLast period found: %ld", static_cast<long>(last_period_));
     std::printf("\nCursor or Last point evaluated:\n");
@@ -519,12 +537,12 @@ class Explorer {
   // The session that the driver's detect hook (a plain function) asks for its mode.
   static inline Explorer* driver_session_ = nullptr;
 
-  const Constants<Real> k_;
   const int32_t max_iter_;
   const int16_t maxx_, maxy_;
   const float scales_;
   View<Real> current_;
   const View<Real> command_line_view_;
+  const Constants<Real> k_;  // of the command line's view
   std::vector<Visited> history_;  // the views before, the last one latest
   int level_ = 0;                 // wheel steps in from the command line's view
   int32_t last_period_ = 0;

@@ -20,7 +20,7 @@ struct LongDoubleVariant : VariantDefaults<long double> {
   static constexpr int kFirstRow = 1;    // the bottom screen row is never drawn
   static constexpr int kOrbitLanes = 2;  // orbits side by side: the fastest on the x87
 
-  static Constants<Real> constants() {
+  static Constants<Real> constants(const View<Real>& = {}, int16_t = 0, int16_t = 0) {
     return {.eps1 = 0x1p-60L,
             .eps = 0x1p-30L,
             .ZERO = 0,

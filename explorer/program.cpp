@@ -30,13 +30,13 @@ void tone(unsigned freq_hz, unsigned duration_ms) {
   pc::nosound();
 }
 
-void print_usage_table() {
+void print_usage_table(const char* delta_minimum) {
   std::printf("\nparameter  default   minimum   maximum");
   std::printf("\nMAX_ITER   16384        1        2^31");
   std::printf("\nX_CENTER  -0.75      -2.0       +2.0");
   std::printf("\nY_CENTER   0.0       -2.0       +2.0");
-  std::printf("\nX_DELTA    1.5        1e-70     +2.0");
-  std::printf("\nY_DELTA    1.125      1e-70     +2.0");
+  std::printf("\nX_DELTA    1.5        %-10s+2.0", delta_minimum);
+  std::printf("\nY_DELTA    1.125      %-10s+2.0", delta_minimum);
   std::printf("\nMAX_X      320          1       1024");
   std::printf("\nMAX_Y      200          1        768");
   std::printf("\nBRIGHT     0.75        0.0       1.0");

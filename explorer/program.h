@@ -17,7 +17,7 @@ int mode_for_picture(int16_t maxx, int16_t maxy);
 ScreenSize screen_for_picture(int16_t maxx, int16_t maxy);
 
 void tone(unsigned freq_hz, unsigned duration_ms);
-void print_usage_table();  // the parameter table lines of the exit report
+void print_usage_table(const char* delta_minimum);  // the parameter table lines of the exit report
 
 // Number text: the shortest that reads back as exactly the same value (through the command
 // line's parser), and every digit of the exact value.

@@ -15,13 +15,18 @@ template <class V>
 class DirectRenderer;
 
 // The usual choices: one orbit at a time, no extra interior test, workers that need nothing
-// of their own, no save keys, and the direct classification as the renderer.
+// of their own, no save keys, views drawn as given, and the direct classification as the
+// renderer.
 template <class Real>
 struct VariantDefaults {
   static constexpr int kOrbitLanes = 1;
   static constexpr bool skips_off_range_axis = false;
+  static constexpr const char* kDeltaMinimum = "1e-70";
   static bool extra_interior(const Real&, const Real&, int32_t&) { return false; }
   static bool beyond_precision(const View<Real>&, int16_t, int16_t) { return false; }
+  static std::string beyond_text() { return "the view is finer than its numbers resolve"; }
+  static View<Real> settle(const View<Real>& v, int16_t, int16_t) { return v; }
+  static std::string view_note(const View<Real>&, int16_t, int16_t) { return ""; }
   static void worker_begin() {}
   static bool worker_pixel_done() { return true; }
   static void save(bool, int16_t, int16_t) {}
@@ -42,12 +47,16 @@ concept Variant = requires(const typename V::Real& x, typename V::Real& out, int
   { V::kFirstRow } -> std::convertible_to<int>;         // the first scan row drawn (0 or 1)
   { V::kOrbitLanes } -> std::convertible_to<int>;       // orbits a worker runs side by side
   { V::skips_off_range_axis } -> std::convertible_to<bool>;  // real c outside -2..1/4: no path
-  { V::constants() } -> std::same_as<Constants<typename V::Real>>;  // eps1, eps, 0, 1/4, ...
+  { V::constants(view, size, size) } -> std::same_as<Constants<typename V::Real>>;  // of a view
+  { V::settle(view, size, size) } -> std::same_as<View<typename V::Real>>;  // as it is drawn
+  { V::view_note(view, size, size) } -> std::convertible_to<std::string>;  // in the title
+  { V::kDeltaMinimum } -> std::convertible_to<const char*>;  // in the usage table
   { V::parse_real(text) } -> std::same_as<typename V::Real>;        // a command-line real
   { V::imag_of_row(index, size, view) } -> std::same_as<typename V::Real>;   // scan row iy
   { V::real_of_column(index, size, view) } -> std::same_as<typename V::Real>;  // column ix
   { V::ins_row(size) } -> std::convertible_to<int>;     // the crosshair's row after Ins
   { V::beyond_precision(view, size, size) } -> std::convertible_to<bool>;  // hand a zoom on
+  { V::beyond_text() } -> std::convertible_to<std::string>;  // why no zoom, with no one next
   { V::round_trip_text(x) } -> std::convertible_to<std::string>;  // shortest exact text
   { V::extra_interior(x, x, period) } -> std::convertible_to<bool>;  // after the closed forms
   { V::derivative_step(out, x) } -> std::convertible_to<bool>;  // real axis: false at chaos

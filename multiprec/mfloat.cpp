@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "multiprec/decimal.h"
+
 namespace {
 
 // Mantissa words of new numbers. Written only by SETMANTISSAWORDS, read when numbers are made.
@@ -13,10 +15,6 @@ std::atomic<int> MANTISSAWORDS{mfloat::kMaxWords};
 
 mpfr_prec_t NewPrecision() {
   return 16 * static_cast<mpfr_prec_t>(MANTISSAWORDS.load(std::memory_order_relaxed));
-}
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // ---- Number to text ----
@@ -191,43 +189,8 @@ mfloat atofm(const char* text) {
 
 mfloat atofm(const char* text, mpfr_prec_t prec) {
   mfloat r(0.0L, prec);
-  if (text == nullptr) return r;
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-
-  std::string digits;
-  long long after_point = 0;
-  bool seen_point = false;
-  for (;; ++p) {
-    if (IsDigit(*p)) {
-      digits += *p;
-      if (seen_point) ++after_point;
-    } else if (*p == '.' && !seen_point) {
-      seen_point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits.empty()) return r;
-
-  long long exponent = 0;
-  if (*p == 'e' || *p == 'E') {
-    ++p;
-    bool exp_negative = false;
-    if (*p == '+' || *p == '-') exp_negative = *p++ == '-';
-    for (; IsDigit(*p) && exponent < 1000; ++p) exponent = exponent * 10 + (*p - '0');
-    if (exp_negative) exponent = -exponent;
-  }
-  // Whatever follows (blanks, tabs or anything else) ends the number.
-
-  // digits × 10^(exponent − after_point), rounded once by MPFR.
-  std::string number = negative ? "-" : "";
-  number += digits;
-  number += 'e';
-  number += std::to_string(exponent - after_point);
-  mpfr_set_str(&r.m_, number.c_str(), 10, MPFR_RNDN);
+  const std::string number = DecimalForMpfr(text, 1000);
+  if (!number.empty()) mpfr_set_str(&r.m_, number.c_str(), 10, MPFR_RNDN);
   return r;
 }
 

@@ -30,7 +30,7 @@ struct VeldrineVariant : VariantDefaults<mfloat> {
   // so every result computed from them.
   static constexpr mpfr_prec_t kPrecision = mfloat::kMaxPrec;
 
-  static Constants<Real> constants() {
+  static Constants<Real> constants(const View<Real>& = {}, int16_t = 0, int16_t = 0) {
     return {.eps1 = Real(static_cast<long double>(1e-68), kPrecision),
             .eps = Real(0x1p-80L, kPrecision),
             .ZERO = Real(0.0L, kPrecision),

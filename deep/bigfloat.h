@@ -1,0 +1,102 @@
+// bigfloat: a binary floating-point value over one GNU MPFR number of any precision, each
+// value with its own. FATHOM computes at the precision its view needs, which may be thousands
+// of bits.
+//
+// Every operation rounds to nearest: a result of two bigfloat operands has the larger of
+// their precisions, a result with an integer or a double operand the bigfloat's. Conversions
+// from long double (and so from integers) are exact at their default of 64 bits; copies keep
+// the source's precision. Values share nothing, so threads may compute on values they own.
+#pragma once
+
+#include <mpfr.h>
+
+#include <string>
+
+class bigfloat {
+ public:
+  bigfloat() : bigfloat(0.0L) {}
+  bigfloat(long double v, mpfr_prec_t prec = 64);  // implicit, like the built-in conversions
+  // x rounded to `prec` bits.
+  bigfloat(mpfr_srcptr x, mpfr_prec_t prec);
+  bigfloat(const bigfloat& o);
+  bigfloat(bigfloat&& o) noexcept;
+  bigfloat& operator=(const bigfloat& o);
+  bigfloat& operator=(bigfloat&& o) noexcept;
+  ~bigfloat();
+
+  // Decimal text (the syntax of atofm, with exponents of any size up to 10^9) rounded once to
+  // `prec` bits; 0 for text without a digit.
+  static bigfloat parse(const char* text, mpfr_prec_t prec);
+
+  mpfr_prec_t precision() const { return mpfr_get_prec(m_); }
+  mpfr_srcptr get_mpfr() const { return m_; }
+  bigfloat rounded(mpfr_prec_t prec) const { return bigfloat(m_, prec); }
+  long exponent() const;  // e with 2^(e-1) <= |x| < 2^e; a very negative value for 0
+  double to_double() const { return mpfr_get_d(m_, MPFR_RNDN); }
+
+  bigfloat& operator*=(const bigfloat& b);
+
+ private:
+  struct Unset {};
+  explicit bigfloat(mpfr_prec_t prec, Unset);
+
+  friend bigfloat operator+(const bigfloat& a, const bigfloat& b);
+  friend bigfloat operator-(const bigfloat& a, const bigfloat& b);
+  friend bigfloat operator*(const bigfloat& a, const bigfloat& b);
+  friend bigfloat operator/(const bigfloat& a, const bigfloat& b);
+  friend bigfloat operator-(const bigfloat& a);
+  friend bigfloat operator*(const bigfloat& a, long n);
+  friend bigfloat operator/(const bigfloat& a, long n);
+  friend bigfloat operator*(const bigfloat& a, double d);
+  friend bigfloat sqrt(const bigfloat& a);
+  friend bigfloat fabs(const bigfloat& a);
+
+  mpfr_t m_;
+};
+
+bigfloat operator+(const bigfloat& a, const bigfloat& b);
+bigfloat operator-(const bigfloat& a, const bigfloat& b);
+bigfloat operator*(const bigfloat& a, const bigfloat& b);
+bigfloat operator/(const bigfloat& a, const bigfloat& b);
+bigfloat operator-(const bigfloat& a);
+bigfloat operator*(const bigfloat& a, long n);
+bigfloat operator/(const bigfloat& a, long n);
+bigfloat operator*(const bigfloat& a, double d);
+inline bigfloat operator*(long n, const bigfloat& a) {
+  return a * n;
+}
+inline bigfloat operator*(const bigfloat& a, int n) {
+  return a * long{n};
+}
+inline bigfloat operator*(int n, const bigfloat& a) {
+  return a * long{n};
+}
+inline bigfloat operator/(const bigfloat& a, int n) {
+  return a / long{n};
+}
+inline bigfloat operator*(double d, const bigfloat& a) {
+  return a * d;
+}
+bigfloat sqrt(const bigfloat& a);
+bigfloat fabs(const bigfloat& a);
+
+inline bool operator==(const bigfloat& a, const bigfloat& b) {
+  return mpfr_equal_p(a.get_mpfr(), b.get_mpfr()) != 0;
+}
+inline bool operator<(const bigfloat& a, const bigfloat& b) {
+  return mpfr_less_p(a.get_mpfr(), b.get_mpfr()) != 0;
+}
+inline bool operator<=(const bigfloat& a, const bigfloat& b) {
+  return mpfr_lessequal_p(a.get_mpfr(), b.get_mpfr()) != 0;
+}
+inline bool operator>(const bigfloat& a, const bigfloat& b) {
+  return mpfr_greater_p(a.get_mpfr(), b.get_mpfr()) != 0;
+}
+inline bool operator>=(const bigfloat& a, const bigfloat& b) {
+  return mpfr_greaterequal_p(a.get_mpfr(), b.get_mpfr()) != 0;
+}
+
+// Text of x: the shortest decimal that bigfloat::parse reads back at x's precision as exactly
+// x, and every digit of its exact value.
+std::string shortest_text(const bigfloat& x);
+std::string exact_text(mpfr_srcptr x);

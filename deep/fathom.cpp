@@ -1,0 +1,12 @@
+#include "deep/fathom.h"
+
+int fathom_run(int argc, char** argv) {
+  using explorer::FathomVariant;
+  // The view's precision from the texts, then the texts rounded once to it.
+  const auto first = explorer::parse_settings<FathomVariant>(argc, argv);
+  const mpfr_prec_t P = FathomVariant::precision(
+      {first.centerR, first.centerI, first.deltaR, first.deltaI}, first.maxx, first.maxy);
+  const auto settings = explorer::parse_settings<FathomVariant>(
+      argc, argv, [P](const char* text) { return bigfloat::parse(text, P); });
+  return explorer::Explorer<FathomVariant>::run(settings);
+}

@@ -1,0 +1,82 @@
+// FloatExp: a double significand with an exponent of its own, m·2^e, for the differences of
+// views finer than double's range (below about 1e-300). Each operation rounds as double does,
+// then renormalises; the exponent never overflows in practice (64 bits).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include <mpfr.h>
+
+namespace deep {
+
+class FloatExp {
+ public:
+  FloatExp() = default;
+  FloatExp(double d) { set(d, 0); }  // implicit, like the built-in conversions
+  static FloatExp of(mpfr_srcptr x) {
+    if (mpfr_zero_p(x)) return {};
+    long e;
+    const double m = mpfr_get_d_2exp(&e, x, MPFR_RNDN);
+    FloatExp r;
+    r.set(m, e);
+    return r;
+  }
+
+  // The value as a double: 0 below double's range, infinite above.
+  double to_double() const { return std::ldexp(m_, static_cast<int>(std::clamp<int64_t>(e_, -4000, 4000))); }
+  bool is_zero() const { return m_ == 0; }
+  int64_t exponent() const { return e_; }  // 2^(e-1) <= |x| < 2^e; meaningless for 0
+
+  friend FloatExp operator*(const FloatExp& a, const FloatExp& b) {
+    FloatExp r;
+    r.set(a.m_ * b.m_, a.e_ + b.e_);
+    return r;
+  }
+  friend FloatExp operator+(const FloatExp& a, const FloatExp& b) {
+    if (a.m_ == 0) return b;
+    if (b.m_ == 0) return a;
+    const int64_t d = a.e_ - b.e_;
+    FloatExp r;
+    if (d >= 0)
+      r.set(a.m_ + (d > 64 ? 0.0 : std::ldexp(b.m_, static_cast<int>(-d))), a.e_);
+    else
+      r.set(b.m_ + (d < -64 ? 0.0 : std::ldexp(a.m_, static_cast<int>(d))), b.e_);
+    return r;
+  }
+  friend FloatExp operator-(const FloatExp& a) {
+    FloatExp r = a;
+    r.m_ = -r.m_;
+    return r;
+  }
+  friend FloatExp operator-(const FloatExp& a, const FloatExp& b) { return a + (-b); }
+  friend bool operator<(const FloatExp& a, const FloatExp& b) { return (a - b).m_ < 0; }
+  friend FloatExp fabs(const FloatExp& a) {
+    FloatExp r = a;
+    r.m_ = std::fabs(r.m_);
+    return r;
+  }
+  friend FloatExp ldexp(const FloatExp& a, int n) {
+    FloatExp r = a;
+    if (r.m_ != 0) r.e_ += n;
+    return r;
+  }
+
+ private:
+  void set(double m, int64_t e) {
+    if (m == 0 || !std::isfinite(m)) {
+      m_ = m;
+      e_ = 0;
+      return;
+    }
+    int k;
+    m_ = std::frexp(m, &k);
+    e_ = e + k;
+  }
+
+  double m_ = 0;
+  int64_t e_ = 0;
+};
+
+}  // namespace deep

@@ -1,0 +1,78 @@
+#include "deep/reference.h"
+
+#include <cstring>
+#include <memory>
+
+namespace deep {
+
+namespace {
+
+// An MPFR number for the life of the object.
+struct Number {
+  explicit Number(mpfr_prec_t prec) { mpfr_init2(x, prec); }
+  ~Number() { mpfr_clear(x); }
+  Number(const Number&) = delete;
+  Number& operator=(const Number&) = delete;
+  mpfr_t x;
+};
+
+}  // namespace
+
+ReferenceOrbit::ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, size_t most,
+                               const std::atomic<bool>* cancel)
+    : prec_(prec), limbs_(mpfr_custom_get_size(prec) / sizeof(mp_limb_t)) {
+  Number zR(prec), zI(prec), sR(prec), sI(prec), t(prec);
+  mpfr_set_zero(zR.x, 1);
+  mpfr_set_zero(zI.x, 1);
+  for (size_t m = 0; m < most; ++m) {
+    keep(zR.x);
+    keep(zI.x);
+    re_.push_back(mpfr_get_d(zR.x, MPFR_RNDN));
+    im_.push_back(mpfr_get_d(zI.x, MPFR_RNDN));
+    re_x_.push_back(FloatExp::of(zR.x));
+    im_x_.push_back(FloatExp::of(zI.x));
+    mpfr_sqr(sR.x, zR.x, MPFR_RNDN);
+    mpfr_sqr(sI.x, zI.x, MPFR_RNDN);
+    mpfr_add(t.x, sR.x, sI.x, MPFR_RNDN);
+    if (mpfr_cmp_ui(t.x, 4) > 0) {
+      escaped_ = true;
+      break;
+    }
+    if (cancel != nullptr && m % 1024 == 0 && cancel->load(std::memory_order_relaxed)) break;
+    // Z^2 + C: (zR^2 − zI^2 + CR) + i(2·zR·zI + CI).
+    mpfr_mul(t.x, zR.x, zI.x, MPFR_RNDN);
+    mpfr_mul_2ui(t.x, t.x, 1, MPFR_RNDN);
+    mpfr_add(zI.x, t.x, CI, MPFR_RNDN);
+    mpfr_sub(t.x, sR.x, sI.x, MPFR_RNDN);
+    mpfr_add(zR.x, t.x, CR, MPFR_RNDN);
+  }
+}
+
+void ReferenceOrbit::keep(mpfr_srcptr x) {
+  kinds_.push_back(mpfr_custom_get_kind(x));
+  exponents_.push_back(mpfr_regular_p(x) ? mpfr_custom_get_exp(x) : 0);
+  const size_t at = significands_.size();
+  significands_.resize(at + limbs_);
+  if (mpfr_regular_p(x))
+    std::memcpy(&significands_[at], mpfr_custom_get_significand(x), limbs_ * sizeof(mp_limb_t));
+}
+
+void ReferenceOrbit::view(size_t m, int part, __mpfr_struct& out) const {
+  const size_t n = 2 * m + static_cast<size_t>(part);
+  mpfr_custom_init_set(&out, kinds_[n], exponents_[n], prec_,
+                       const_cast<mp_limb_t*>(&significands_[n * limbs_]));
+}
+
+void ReferenceOrbit::difference(size_t a, size_t b, FloatExp& re, FloatExp& im) const {
+  thread_local std::unique_ptr<Number> d;
+  if (d == nullptr || mpfr_get_prec(d->x) != prec_) d = std::make_unique<Number>(prec_);
+  __mpfr_struct x, y;
+  for (int part = 0; part < 2; ++part) {
+    view(a, part, x);
+    view(b, part, y);
+    mpfr_sub(d->x, &x, &y, MPFR_RNDN);
+    (part == 0 ? re : im) = FloatExp::of(d->x);
+  }
+}
+
+}  // namespace deep

@@ -1,0 +1,51 @@
+// The reference orbit of a view: the orbit of one point C at the view's precision, Z_0 = 0,
+// Z_{m+1} = Z_m^2 + C, kept at that precision (for exact differences of two of its points)
+// and as hardware numbers (for the pixels' perturbed steps).
+#pragma once
+
+#include <mpfr.h>
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+#include "deep/floatexp.h"
+
+namespace deep {
+
+class ReferenceOrbit {
+ public:
+  // Z_0 .. Z_n with n < `most`, ending at the first point with |Z|^2 > 4. Stops early, short,
+  // when `cancel` is set.
+  ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, size_t most,
+                 const std::atomic<bool>* cancel = nullptr);
+
+  size_t size() const { return re_.size(); }
+  bool escaped() const { return escaped_; }  // the last point lies beyond |Z| = 2
+  mpfr_prec_t precision() const { return prec_; }
+
+  // Z_m as double (0 below double's range) and with an exponent of its own.
+  double re(size_t m) const { return re_[m]; }
+  double im(size_t m) const { return im_[m]; }
+  FloatExp re_x(size_t m) const { return re_x_[m]; }
+  FloatExp im_x(size_t m) const { return im_x_[m]; }
+
+  // Z_a − Z_b, each part computed at the orbit's precision and then rounded to FloatExp.
+  void difference(size_t a, size_t b, FloatExp& re, FloatExp& im) const;
+
+ private:
+  // Z_m's real (part 0) or imaginary (part 1) value, viewed as an MPFR number.
+  void view(size_t m, int part, __mpfr_struct& out) const;
+  void keep(mpfr_srcptr x);
+
+  mpfr_prec_t prec_;
+  size_t limbs_;  // per value
+  std::vector<double> re_, im_;
+  std::vector<FloatExp> re_x_, im_x_;
+  std::vector<mp_limb_t> significands_;  // two values per point
+  std::vector<mpfr_exp_t> exponents_;
+  std::vector<int> kinds_;
+  bool escaped_ = false;
+};
+
+}  // namespace deep

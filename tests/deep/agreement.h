@@ -1,0 +1,110 @@
+// FATHOM's pictures against the direct definition: every pixel classified at the view's
+// precision with MPFR, and the colour rule applied in scan order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "deep/fathom.h"
+
+namespace deeptest {
+
+using explorer::Classification;
+using explorer::FathomVariant;
+
+struct DeepView {
+  std::string name;
+  int32_t max_iter;
+  std::string cR, cI, dR, dI;
+  int16_t maxx, maxy;
+};
+
+inline explorer::View<bigfloat> view_of(const DeepView& d) {
+  const explorer::View<bigfloat> wide = {
+      bigfloat::parse(d.cR.c_str(), 70000), bigfloat::parse(d.cI.c_str(), 70000),
+      bigfloat::parse(d.dR.c_str(), 70000), bigfloat::parse(d.dI.c_str(), 70000)};
+  const mpfr_prec_t P = FathomVariant::precision(wide, d.maxx, d.maxy);
+  return {bigfloat::parse(d.cR.c_str(), P), bigfloat::parse(d.cI.c_str(), P),
+          bigfloat::parse(d.dR.c_str(), P), bigfloat::parse(d.dI.c_str(), P)};
+}
+
+inline explorer::Frame<bigfloat> frame_of(const DeepView& d) {
+  const explorer::View<bigfloat> v = view_of(d);
+  return {v, d.maxx, d.maxy, d.max_iter, FathomVariant::constants(v, d.maxx, d.maxy)};
+}
+
+// The classification of every pixel, row by row from the bottom, by `classify(ix, iy)`, on
+// all hardware threads.
+template <class F>
+std::vector<Classification> classify_all(const DeepView& d, F classify) {
+  std::vector<Classification> out(static_cast<size_t>(d.maxx) * static_cast<size_t>(d.maxy));
+  std::atomic<int> next{0};
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t)
+    pool.emplace_back([&] {
+      for (int n; (n = next++) < d.maxx * d.maxy;)
+        out[static_cast<size_t>(n)] = classify(n % d.maxx, n / d.maxx);
+    });
+  for (std::thread& t : pool) t.join();
+  return out;
+}
+
+// The colours the scan gives those classifications.
+inline std::vector<int> colours(const DeepView& d, const std::vector<Classification>& c) {
+  std::vector<int> out(c.size());
+  for (int iy = 0; iy < d.maxy; ++iy) {
+    int32_t last_i = 0;
+    for (int ix = 0; ix < d.maxx; ++ix) {
+      const size_t n = static_cast<size_t>(iy) * static_cast<size_t>(d.maxx) + static_cast<size_t>(ix);
+      if (c[n].period != 0) {
+        last_i = d.max_iter;
+        out[n] = explorer::period_color(c[n].period);
+      } else {
+        out[n] = explorer::escape_color(c[n].i, ix, last_i);
+      }
+    }
+  }
+  return out;
+}
+
+inline std::vector<Classification> direct(const DeepView& d) {
+  const explorer::Frame<bigfloat> f = frame_of(d);
+  return classify_all(d, [&](int ix, int iy) {
+    return explorer::classify<FathomVariant>(FathomVariant::real_of_column(ix, f.maxx, f.view),
+                                             FathomVariant::imag_of_row(iy, f.maxy, f.view),
+                                             f.max_iter, f.k);
+  });
+}
+
+inline std::vector<Classification> perturbed(const DeepView& d) {
+  const deep::PerturbationRenderer<FathomVariant> r(frame_of(d));
+  return classify_all(d, [&](int ix, int iy) { return r.pixel(ix, iy); });
+}
+
+struct Agreement {
+  double equal;        // share of pixels of the same colour
+  bool block_differs;  // some 3x3 block differs in every pixel
+};
+
+inline Agreement agreement(const DeepView& d, const std::vector<int>& a,
+                           const std::vector<int>& b) {
+  size_t same = 0;
+  for (size_t n = 0; n < a.size(); ++n) same += a[n] == b[n];
+  bool block = false;
+  for (int y = 1; y + 1 < d.maxy && !block; ++y)
+    for (int x = 1; x + 1 < d.maxx && !block; ++x) {
+      bool all = true;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const size_t n = static_cast<size_t>(y + dy) * static_cast<size_t>(d.maxx) +
+                           static_cast<size_t>(x + dx);
+          all = all && a[n] != b[n];
+        }
+      block = all;
+    }
+  return {static_cast<double>(same) / static_cast<double>(a.size()), block};
+}
+
+}  // namespace deeptest
