@@ -25,7 +25,9 @@ class FloatExp {
   }
 
   // The value as a double: 0 below double's range, infinite above.
-  double to_double() const { return std::ldexp(m_, static_cast<int>(std::clamp<int64_t>(e_, -4000, 4000))); }
+  double to_double() const {
+    return std::ldexp(m_, static_cast<int>(std::clamp<int64_t>(e_, -4000, 4000)));
+  }
   bool is_zero() const { return m_ == 0; }
   int64_t exponent() const { return e_; }  // 2^(e-1) <= |x| < 2^e; meaningless for 0
 

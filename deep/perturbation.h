@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "deep/floatexp.h"
 #include "deep/reference.h"
@@ -40,6 +42,11 @@ inline FloatExp to_number(const FloatExp& x, FloatExp*) {
   return x;
 }
 
+// Where the orbit settles on a cycle more closely than hardware numbers tell apart while the
+// checkpoint's tolerance eps1 lies below that resolution, what the checkpoint finds depends
+// on the last bits of the orbit at precision P (whether its rounding has closed the cycle
+// exactly by then); no difference of hardware numbers can know it. run() then gives no result,
+// and the pixel is classified at precision P.
 template <class T>
 class Perturbed {
  public:
@@ -47,88 +54,97 @@ class Perturbed {
   Perturbed(const ReferenceOrbit& ref, const T& eps1, const T& eps, int32_t max_iter)
       : ref_(ref), eps1_(eps1), eps_(eps), max_iter_(max_iter) {}
 
-  explorer::Classification run(const T& dcR, const T& dcI, const std::atomic<bool>* cancel) const {
-    using std::fabs;
-    const size_t last = ref_.size() - 1;
+  // The classification of c = C + dc; nothing when it needs precision P.
+  std::optional<explorer::Classification> run(const T& dcR, const T& dcI,
+                                              const std::atomic<bool>* cancel) const {
     const T FOUR = 4.0;
-    size_t m = 0;
-    T dR = 0.0, dI = 0.0;  // δ
-    T zR = 0.0, zI = 0.0;  // z = Z_m + δ
-    T absz = 0.0;          // |z|^2 before the latest step
-    // The point saved at the last checkpoint, as its reference point and difference.
-    size_t saved_m = 0;
-    T saved_dR = 0.0, saved_dI = 0.0;
+    State s, saved;
+    T absz = 0.0;
     int32_t compare = 1, next_compare = 1, i = 0, period = 0;
-
-    auto step = [&] {
-      absz = zR * zR + zI * zI;
-      const RefPoint<T> Z = reference_point(ref_, m, static_cast<T*>(nullptr));
-      const T tR = Z.re + Z.re + dR, tI = Z.im + Z.im + dI;
-      const T nR = tR * dR - tI * dI + dcR;
-      const T nI = tR * dI + tI * dR + dcI;
-      ++m;
-      const RefPoint<T> next = reference_point(ref_, m, static_cast<T*>(nullptr));
-      zR = next.re + nR;
-      zI = next.im + nI;
-      if (m == last || zR * zR + zI * zI < nR * nR + nI * nI) {
-        dR = zR;
-        dI = zI;
-        m = 0;
-      } else {
-        dR = nR;
-        dI = nI;
-      }
-    };
-    // Is z within `tol` of the saved point in both parts?
-    auto back_within = [&](const T& tol) {
-      T DR = dR - saved_dR, DI = dI - saved_dI;
-      // What the rounding of the differences may hide; a difference below it counts as none.
-      T noise = (fabs(dR) + fabs(dI) + fabs(saved_dR) + fabs(saved_dI)) * kNoise;
-      if (m != saved_m) {
-        const RefPoint<T> a = reference_point(ref_, m, static_cast<T*>(nullptr));
-        const RefPoint<T> b = reference_point(ref_, saved_m, static_cast<T*>(nullptr));
-        T ZR = a.re - b.re, ZI = a.im - b.im;
-        if (fabs(ZR) + fabs(ZI) < (fabs(a.re) + fabs(a.im) + fabs(b.re) + fabs(b.im)) * kNear) {
-          FloatExp xR, xI;
-          ref_.difference(m, saved_m, xR, xI);
-          ZR = to_number(xR, static_cast<T*>(nullptr));
-          ZI = to_number(xI, static_cast<T*>(nullptr));
-        }
-        DR = DR + ZR;
-        DI = DI + ZI;
-        noise = noise + (fabs(ZR) + fabs(ZI)) * kExactNoise;
-      }
-      const T bound = tol < noise ? noise : tol;
-      return fabs(DR) < bound && fabs(DI) < bound;
-    };
-
     while (i < max_iter_ && absz < FOUR && period == 0) {
-      step();
+      step(s, absz, dcR, dcI);
       if (--next_compare == 0) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) break;
-        if (back_within(eps1_)) {
+        T DR, DI, noise;
+        difference(s, saved, DR, DI, noise);
+        if (within(DR, DI, noise * kUnresolved) && !(noise * kUnresolved < eps1_)) return {};
+        if (within(DR, DI, eps1_)) {
           for (int32_t j = 0; j < compare && absz < FOUR && period == 0;) {
-            step();
+            step(s, absz, dcR, dcI);
             ++j;
-            if (back_within(eps_)) period = j;
+            difference(s, saved, DR, DI, noise);
+            if (within(DR, DI, eps_)) period = j;
           }
         }
         ++compare;
         next_compare = compare;
-        saved_m = m;
-        saved_dR = dR;
-        saved_dI = dI;
+        saved = s;
       }
       ++i;
     }
-    return {period, i};
+    return explorer::Classification{period, i};
   }
 
  private:
-  // The relative rounding a difference of hardware numbers may carry after many steps, and
-  // that of one exact difference of reference points.
-  static constexpr double kNoise = 0x1p-40;
-  static constexpr double kExactNoise = 0x1p-50;
+  // An orbit point: z = Z_m + δ.
+  struct State {
+    size_t m = 0;
+    T dR = 0.0, dI = 0.0;
+    T zR = 0.0, zI = 0.0;
+  };
+
+  static T magnitude(const T& re, const T& im) {
+    using std::fabs;
+    return fabs(re) + fabs(im);
+  }
+
+  // One orbit step from s; absz: |z|^2 before it.
+  void step(State& s, T& absz, const T& dcR, const T& dcI) const {
+    absz = s.zR * s.zR + s.zI * s.zI;
+    const RefPoint<T> Z = reference_point(ref_, s.m, static_cast<T*>(nullptr));
+    const T tR = Z.re + Z.re + s.dR, tI = Z.im + Z.im + s.dI;
+    const T nR = tR * s.dR - tI * s.dI + dcR;
+    const T nI = tR * s.dI + tI * s.dR + dcI;
+    ++s.m;
+    const RefPoint<T> next = reference_point(ref_, s.m, static_cast<T*>(nullptr));
+    s.zR = next.re + nR;
+    s.zI = next.im + nI;
+    if (s.m == ref_.size() - 1 || s.zR * s.zR + s.zI * s.zI < nR * nR + nI * nI) {
+      s.dR = s.zR, s.dI = s.zI, s.m = 0;
+    } else {
+      s.dR = nR, s.dI = nI;
+    }
+  }
+
+  // a − b, and what hardware rounding may hide of it.
+  void difference(const State& a, const State& b, T& DR, T& DI, T& noise) const {
+    DR = a.dR - b.dR;
+    DI = a.dI - b.dI;
+    noise = (magnitude(a.dR, a.dI) + magnitude(b.dR, b.dI)) * kResolution;
+    if (a.m == b.m) return;
+    const RefPoint<T> za = reference_point(ref_, a.m, static_cast<T*>(nullptr));
+    const RefPoint<T> zb = reference_point(ref_, b.m, static_cast<T*>(nullptr));
+    T ZR = za.re - zb.re, ZI = za.im - zb.im;
+    if (magnitude(ZR, ZI) < (magnitude(za.re, za.im) + magnitude(zb.re, zb.im)) * kNear) {
+      FloatExp xR, xI;
+      ref_.difference(a.m, b.m, xR, xI);
+      ZR = to_number(xR, static_cast<T*>(nullptr));
+      ZI = to_number(xI, static_cast<T*>(nullptr));
+    }
+    DR = DR + ZR;
+    DI = DI + ZI;
+    noise = noise + magnitude(ZR, ZI) * kResolution;
+  }
+
+  static bool within(const T& DR, const T& DI, const T& tol) {
+    using std::fabs;
+    return fabs(DR) < tol && fabs(DI) < tol;
+  }
+
+  // The relative rounding a difference of hardware numbers may carry after many steps.
+  static constexpr double kResolution = 0x1p-40;
+  // A difference below this many resolutions is not told from none.
+  static constexpr double kUnresolved = 16;
   // Reference points this close (relative to their size) are subtracted at precision P.
   static constexpr double kNear = 0x1p-30;
 

@@ -40,9 +40,10 @@ class PerturbationRenderer {
     for (const Real& c : cR_) dcR_.push_back(FloatExp::of((c - v.centerR).get_mpfr()));
     for (const Real& c : cI_) dcI_.push_back(FloatExp::of((c - v.centerI).get_mpfr()));
     forms_ = view_closed_forms();
-    const FloatExp eps1 = FloatExp::of(f_.k.eps1.get_mpfr()), eps = FloatExp::of(f_.k.eps.get_mpfr());
-    coarse_ = std::make_unique<Perturbed<double>>(*ref_, eps1.to_double(), eps.to_double(),
-                                                  f_.max_iter);
+    const FloatExp eps1 = FloatExp::of(f_.k.eps1.get_mpfr()),
+                   eps = FloatExp::of(f_.k.eps.get_mpfr());
+    coarse_ =
+        std::make_unique<Perturbed<double>>(*ref_, eps1.to_double(), eps.to_double(), f_.max_iter);
     deep_ = std::make_unique<Perturbed<FloatExp>>(*ref_, eps1, eps, f_.max_iter);
   }
 
@@ -72,13 +73,14 @@ class PerturbationRenderer {
     const Real& cR = cR_[static_cast<size_t>(ix)];
     const Real& cI = cI_[static_cast<size_t>(iy)];
     if (cI == f_.k.ZERO) return explorer::classify<V>(cR, cI, f_.max_iter, f_.k, cancel);
-    const int32_t period = forms_ == kPerPixel ? explorer::closed_forms(cR, cI, f_.k).period(f_.k)
-                                               : forms_;
+    const int32_t period =
+        forms_ == kPerPixel ? explorer::closed_forms(cR, cI, f_.k).period(f_.k) : forms_;
     if (period != 0) return {period, 0};
     const FloatExp& dR = dcR_[static_cast<size_t>(ix)];
     const FloatExp& dI = dcI_[static_cast<size_t>(iy)];
-    if (fine_) return deep_->run(dR, dI, cancel);
-    return coarse_->run(dR.to_double(), dI.to_double(), cancel);
+    const std::optional<explorer::Classification> c =
+        fine_ ? deep_->run(dR, dI, cancel) : coarse_->run(dR.to_double(), dI.to_double(), cancel);
+    return c ? *c : explorer::classify<V>(cR, cI, f_.max_iter, f_.k, cancel);
   }
 
  private:
@@ -90,8 +92,7 @@ class PerturbationRenderer {
   int32_t view_closed_forms() const {
     const explorer::View<Real>& v = f_.view;
     const Real r = (v.deltaR < v.deltaI ? v.deltaI : v.deltaR) * 2;
-    const explorer::ClosedForms<Real> centre =
-        explorer::closed_forms(v.centerR, v.centerI, f_.k);
+    const explorer::ClosedForms<Real> centre = explorer::closed_forms(v.centerR, v.centerI, f_.k);
     const Real zero = f_.k.ZERO;
     const explorer::ClosedForms<Real> around[] = {
         explorer::closed_forms(v.centerR + r, v.centerI, f_.k),
@@ -115,10 +116,10 @@ class PerturbationRenderer {
   }
 
   explorer::Frame<Real> f_;
-  std::vector<Real> cR_, cI_;          // the pixels' points at P bits, by column and by row
-  std::vector<FloatExp> dcR_, dcI_;    // their differences from the reference point
+  std::vector<Real> cR_, cI_;        // the pixels' points at P bits, by column and by row
+  std::vector<FloatExp> dcR_, dcI_;  // their differences from the reference point
   std::unique_ptr<ReferenceOrbit> ref_;
-  bool fine_ = false;                  // differences beyond double's range
+  bool fine_ = false;  // differences beyond double's range
   int32_t forms_ = kPerPixel;
   std::unique_ptr<Perturbed<double>> coarse_;
   std::unique_ptr<Perturbed<FloatExp>> deep_;

@@ -11,7 +11,8 @@ mpfr_prec_t exact_sum_bits(mpfr_srcptr a, mpfr_srcptr b) {
   if (!mpfr_regular_p(a)) return mpfr_get_prec(b);
   if (!mpfr_regular_p(b)) return mpfr_get_prec(a);
   const long top = std::max(mpfr_get_exp(a), mpfr_get_exp(b));
-  const long bottom = std::min(mpfr_get_exp(a) - mpfr_get_prec(a), mpfr_get_exp(b) - mpfr_get_prec(b));
+  const long bottom =
+      std::min(mpfr_get_exp(a) - mpfr_get_prec(a), mpfr_get_exp(b) - mpfr_get_prec(b));
   return static_cast<mpfr_prec_t>(top - bottom + 2);
 }
 

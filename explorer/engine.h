@@ -143,7 +143,8 @@ class Explorer {
     pc::putpixel(1, 1, 255);
     pc::getimage(1, 1, 1, 1, onedot_.data());
     pc::putimage(1, 1, onedot_.data(), pc::XOR_PUT);
-    pc::set_program_name(title());
+    // The front end shows the program's name already; a note on the view goes with it.
+    if (const std::string t = title(); t != V::kName) pc::set_program_name(t);
   }
 
   // Draws every row of the view in force from the bottom up. Workers classify ahead; this
@@ -542,7 +543,7 @@ class Explorer {
   const float scales_;
   View<Real> current_;
   const View<Real> command_line_view_;
-  const Constants<Real> k_;  // of the command line's view
+  const Constants<Real> k_;       // of the command line's view
   std::vector<Visited> history_;  // the views before, the last one latest
   int level_ = 0;                 // wheel steps in from the command line's view
   int32_t last_period_ = 0;

@@ -57,7 +57,8 @@ inline std::vector<int> colours(const DeepView& d, const std::vector<Classificat
   for (int iy = 0; iy < d.maxy; ++iy) {
     int32_t last_i = 0;
     for (int ix = 0; ix < d.maxx; ++ix) {
-      const size_t n = static_cast<size_t>(iy) * static_cast<size_t>(d.maxx) + static_cast<size_t>(ix);
+      const size_t n =
+          static_cast<size_t>(iy) * static_cast<size_t>(d.maxx) + static_cast<size_t>(ix);
       if (c[n].period != 0) {
         last_i = d.max_iter;
         out[n] = explorer::period_color(c[n].period);

@@ -1,23 +1,64 @@
 // FATHOM's perturbed pictures against the direct definition at the view's precision.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "deep/newton.h"
 #include "tests/deep/agreement.h"
 
 namespace {
 
 using deeptest::DeepView;
 
-const DeepView kViews[] = {
-    {"boundary 1e-60", 3000, "-0.7436438870371587048", "0.1318259042053119763", "1e-60", "7.5e-61", 40, 30},
-};
+// The nucleus of period `period` found from i + offset·(1 + i), as texts.
+std::pair<std::string, std::string> nucleus_near_i(const char* offset, long period,
+                                                   mpfr_prec_t prec) {
+  bigfloat d = bigfloat::parse(offset, prec);
+  bigfloat r = d, i = d + bigfloat(1, prec);
+  mpfr_t cR, cI;
+  mpfr_init2(cR, prec);
+  mpfr_init2(cI, prec);
+  mpfr_set(cR, r.get_mpfr(), MPFR_RNDN);
+  mpfr_set(cI, i.get_mpfr(), MPFR_RNDN);
+  EXPECT_TRUE(deep::find_nucleus(cR, cI, period));
+  std::pair<std::string, std::string> texts = {exact_text(cR), exact_text(cI)};
+  mpfr_clear(cR);
+  mpfr_clear(cI);
+  return texts;
+}
+
+std::vector<DeepView> views() {
+  const auto m100 = nucleus_near_i("1e-50", 127, 1024);
+  const auto m300 = nucleus_near_i("1e-150", 399, 2048);
+  return {
+      {"boundary 1e-60", 3000, "-0.7436438870371587048", "0.1318259042053119763", "1e-60",
+       "7.5e-61", 40, 30},
+      {"Misiurewicz i 1e-100", 5000, "0", "1", "1e-100", "7.5e-101", 40, 30},
+      {"minibrot 1e-95", 20000, m100.first, m100.second, "2e-95", "1.5e-95", 40, 30},
+      {"minibrot 1e-96 inside", 20000, m100.first, m100.second, "1e-96", "7.5e-97", 40, 30},
+      {"Misiurewicz i 1e-300", 5000, "0", "1", "1e-300", "7.5e-301", 40, 30},
+      {"minibrot 1e-299", 100000, m300.first, m300.second, "1e-299", "7.5e-300", 16, 12},
+      {"Misiurewicz i 1e-1000", 10000, "0", "1", "1e-1000", "7.5e-1001", 16, 12},
+  };
+}
 
 TEST(Agreement, PerturbedPicturesMatchTheDirectDefinition) {
-  for (const DeepView& d : kViews) {
+  for (const DeepView& d : views()) {
     SCOPED_TRACE(d.name);
-    const auto want = deeptest::colours(d, deeptest::direct(d));
-    const auto got = deeptest::colours(d, deeptest::perturbed(d));
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto want_c = deeptest::direct(d);
+    const auto t1 = std::chrono::steady_clock::now();
+    const auto got_c = deeptest::perturbed(d);
+    const auto t2 = std::chrono::steady_clock::now();
+    const auto want = deeptest::colours(d, want_c);
+    const auto got = deeptest::colours(d, got_c);
     const deeptest::Agreement a = deeptest::agreement(d, want, got);
-    std::printf("%s: %.4f equal%s\n", d.name.c_str(), a.equal, a.block_differs ? ", a 3x3 block differs" : "");
+    int periodic = 0;
+    for (const auto& c : want_c) periodic += c.period != 0;
+    std::printf("%s: %.4f equal%s, %d periodic; direct %.2f s, perturbed %.3f s\n", d.name.c_str(),
+                a.equal, a.block_differs ? ", a 3x3 block differs" : "", periodic,
+                std::chrono::duration<double>(t1 - t0).count(),
+                std::chrono::duration<double>(t2 - t1).count());
     EXPECT_GE(a.equal, 0.999);
     EXPECT_FALSE(a.block_differs);
   }
