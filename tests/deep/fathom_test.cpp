@@ -1,0 +1,113 @@
+// FATHOM as a whole program, under the headless front end: its report, its saves, the views it
+// zooms to and prints, and the end of its depth.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "deep/fathom.h"
+#include "platform/testing/runner.h"
+#include "tests/support/workers.h"
+
+namespace {
+
+using pc::testing::mouse_on_wait;
+using pc::testing::on_wait;
+using pc::testing::Result;
+using pc::testing::Script;
+using pc::testing::wheel_up;
+
+constexpr int kEsc = 27, kEnter = 13;
+const std::string kAgain = "To draw this view again: ";
+
+Result fathom(const std::vector<std::string>& args, const Script& script) {
+  return pc::testing::run_program(fathom_run, "FATHOM", args, script);
+}
+
+std::vector<std::string> again_args(const Result& r) {
+  const size_t at = r.err.find(kAgain);
+  if (at == std::string::npos) return {};
+  std::istringstream line(r.err.substr(at + kAgain.size(), r.err.find('\n', at) - at));
+  std::vector<std::string> args;
+  for (std::string word; line >> word;) args.push_back(word);
+  EXPECT_EQ(args.front(), "fathom");
+  args.erase(args.begin());
+  return args;
+}
+
+// A view 1e-40 wide on the boundary, small and quick.
+const std::vector<std::string> kDeep = {"1000",
+                                        "-0.74364388703715870475219150611477",
+                                        "0.13182590420531197049313205638513",
+                                        "1e-40",
+                                        "7.5e-41",
+                                        "48",
+                                        "36"};
+
+TEST(Fathom, ExitReportNamesFathomAndItsDeepestDelta) {
+  const Result r =
+      fathom({"64", "-0.75", "0", "1.5", "1.125", "32", "24"}, {.keys = {on_wait({kEsc})}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\nThank you for using FATHOM version 1.0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nFATHOM max_iter x_center y_center x_delta y_delta maxx maxy"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\nX_DELTA    1.5        1e-19700  +2.0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nTry:FATHOM "), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
+
+// Enter reports the pixel's point with every digit of the view's precision: given back as
+// the centre, it is the same number.
+TEST(Fathom, EnterReportsThePointExactly) {
+  const Result r = fathom(kDeep, {.keys = {on_wait({0, pc::kScanIns, kEnter})}});
+  const size_t cr = r.out.find("Cr:"), ci = r.out.find("Ci:");
+  ASSERT_NE(ci, std::string::npos) << r.out;
+  const std::string x = r.out.substr(cr + 3, r.out.find('\n', cr) - cr - 3);
+  const std::string y = r.out.substr(ci + 3, r.out.find('\n', ci) - ci - 3);
+  // Ins puts the crosshair on column maxx/2 and scan row maxy/2 (the centre).
+  EXPECT_TRUE(bigfloat::parse(x.c_str(), 192) == bigfloat::parse(kDeep[1].c_str(), 192)) << x;
+  EXPECT_TRUE(bigfloat::parse(y.c_str(), 192) == bigfloat::parse(kDeep[2].c_str(), 192)) << y;
+}
+
+TEST(Fathom, OneWorkerAndAllDrawAndSaveTheSame) {
+  Result results[2];
+  for (int n = 0; n < 2; ++n)
+    results[n] =
+        testsupport::run_with_workers(n == 0 ? 1 : testsupport::all_workers(), fathom_run, "FATHOM",
+                                      kDeep, {.keys = {on_wait({'g', 'p', kEsc})}});
+  ASSERT_FALSE(results[0].screen.empty());
+  EXPECT_EQ(results[0].screen, results[1].screen);
+  EXPECT_EQ(results[0].files, results[1].files);
+  EXPECT_EQ(results[0].files.count("FATHOM.GIF"), 1u);
+  EXPECT_EQ(results[0].files.count("FATHOM.PCX"), 1u);
+  EXPECT_EQ(results[0].out, results[1].out);
+}
+
+// Zooms in, 40 wheel steps at once: the line printed draws the very same picture again.
+TEST(Fathom, ZoomedViewsComeBackFromTheirLine) {
+  std::vector<pc::MouseEvent> wheel(40, wheel_up(30, 10));
+  const Result r = fathom(kDeep, {.keys = {mouse_on_wait(wheel), on_wait({kEsc})}});
+  EXPECT_EQ(r.status, 1);
+  const std::vector<std::string> args = again_args(r);
+  ASSERT_EQ(args.size(), 8u) << r.err;
+  const Result again = fathom(args, {.keys = {on_wait({kEsc})}});
+  EXPECT_EQ(again.screen, r.screen);
+  EXPECT_EQ(again.out, r.out);
+  EXPECT_EQ(again.err, "");
+}
+
+// Past the deepest view a zoom does not happen: a beep and the reason.
+TEST(Fathom, ZoomPastTheDeepestViewBeepsAndSaysWhy) {
+  // h = 1.5e-19709 needs 65536 bits; half of it, below 2^-65472, would need 65600.
+  const Result r = fathom({"1", "0", "1", "3e-19709", "3e-19709", "4", "4"},
+                          {.keys = {mouse_on_wait({wheel_up(1, 1)}), on_wait({kEsc})}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("fathom: cannot zoom in further: the view would need more than 65536 bits"),
+            std::string::npos)
+      << r.err;
+  bool beeped = false;
+  for (const pc::testing::Tone& t : r.tones)
+    beeped = beeped || (t.freq_hz == 880 && t.duration_ms == 200);
+  EXPECT_TRUE(beeped);
+}
+
+}  // namespace
