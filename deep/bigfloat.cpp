@@ -113,36 +113,6 @@ bigfloat fabs(const bigfloat& a) {
   return r;
 }
 
-namespace {
-
-// The digits `digits` (no sign) times 10^(exp - digits.size()) as number text: plain for
-// moderate exponents, with an exponent otherwise.
-std::string DecimalText(std::string digits, long exp) {
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  const long n = static_cast<long>(digits.size());
-  if (exp > -6 && exp <= 21) {
-    if (exp <= 0) return "0." + std::string(static_cast<size_t>(-exp), '0') + digits;
-    if (exp >= n) return digits + std::string(static_cast<size_t>(exp - n), '0');
-    return digits.substr(0, static_cast<size_t>(exp)) + "." +
-           digits.substr(static_cast<size_t>(exp));
-  }
-  std::string text = digits.substr(0, 1);
-  if (n > 1) text += "." + digits.substr(1);
-  return text + "e" + std::to_string(exp - 1);
-}
-
-// x (regular) with n significant digits, rounded to nearest.
-std::string Digits(mpfr_srcptr x, size_t n) {
-  mpfr_exp_t exp;
-  char* digits = mpfr_get_str(nullptr, &exp, 10, n, x, MPFR_RNDN);
-  const bool negative = digits[0] == '-';
-  std::string text = (negative ? "-" : "") + DecimalText(digits + (negative ? 1 : 0), exp);
-  mpfr_free_str(digits);
-  return text;
-}
-
-}  // namespace
-
 std::string shortest_text(const bigfloat& x) {
   const mpfr_srcptr m = x.get_mpfr();
   if (mpfr_zero_p(m)) return mpfr_signbit(m) ? "-0" : "0";
@@ -152,21 +122,10 @@ std::string shortest_text(const bigfloat& x) {
   size_t low = 1, high = mpfr_get_str_ndigits(10, x.precision());
   while (low < high) {
     const size_t mid = (low + high) / 2;
-    if (bigfloat::parse(Digits(m, mid).c_str(), x.precision()) == x)
+    if (bigfloat::parse(RoundedText(m, mid).c_str(), x.precision()) == x)
       high = mid;
     else
       low = mid + 1;
   }
-  return Digits(m, low);
-}
-
-std::string exact_text(mpfr_srcptr x) {
-  if (mpfr_zero_p(x)) return mpfr_signbit(x) ? "-0" : "0";
-  if (!mpfr_number_p(x)) return mpfr_nan_p(x) ? "nan" : (mpfr_signbit(x) ? "-inf" : "inf");
-  // x = M·2^(e-p) with an integer M of p bits: below the point it has at most p - e binary
-  // digits, hence as many decimal ones, and above it about 0.302·e decimal digits.
-  const long p = static_cast<long>(mpfr_get_prec(x)), e = static_cast<long>(mpfr_get_exp(x));
-  const long above = e > 0 ? e * 302 / 1000 + 2 : 1;
-  const long below = std::max(0L, p - e);
-  return Digits(x, static_cast<size_t>(above + below + 1));
+  return RoundedText(m, low);
 }

@@ -96,7 +96,5 @@ inline bool operator>=(const bigfloat& a, const bigfloat& b) {
   return mpfr_greaterequal_p(a.get_mpfr(), b.get_mpfr()) != 0;
 }
 
-// Text of x: the shortest decimal that bigfloat::parse reads back at x's precision as exactly
-// x, and every digit of its exact value.
+// The shortest decimal text that bigfloat::parse reads back at x's precision as exactly x.
 std::string shortest_text(const bigfloat& x);
-std::string exact_text(mpfr_srcptr x);

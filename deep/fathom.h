@@ -14,6 +14,7 @@
 #include "explorer/engine.h"
 #include "explorer/saves.h"
 #include "explorer/variant.h"
+#include "multiprec/decimal.h"
 
 namespace explorer {
 
@@ -76,7 +77,7 @@ struct FathomVariant : VariantDefaults<bigfloat> {
     return "the view would need more than " + std::to_string(deep::kMaxPrecision) + " bits";
   }
   static std::string round_trip_text(const Real& x) { return shortest_text(x); }
-  static std::string exact_text(const Real& x) { return ::exact_text(x.get_mpfr()); }
+  static std::string exact_text(const Real& x) { return ExactText(x.get_mpfr()); }
 
   // J = J * (2 * |zR|); chaos once J > 1e38 (rounded to double).
   static bool derivative_step(Real& J, const Real& zR) {

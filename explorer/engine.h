@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -145,6 +148,12 @@ class Explorer {
     pc::putimage(1, 1, onedot_.data(), pc::XOR_PUT);
     // The front end shows the program's name already; a note on the view goes with it.
     if (const std::string t = title(); t != V::kName) pc::set_program_name(t);
+    if constexpr (V::kNamesDeeper && kDeeper >= 0) {
+      if (V::beyond_precision(current_, maxx_, maxy_))
+        std::fprintf(stderr, "%s: this view is finer than %s draws faithfully; %s draws it: %s\n",
+                     lower(V::kName).c_str(), lower(V::kName).c_str(), kLadder[kDeeper].binary,
+                     command_text(deeper_command(current_)).c_str());
+    }
   }
 
   // Draws every row of the view in force from the bottom up. Workers classify ahead; this
@@ -443,36 +452,46 @@ class Explorer {
     const View<Real> next = zoomed<V>(current_, m.x, m.y, maxx_, maxy_, steps);
     if (!finite_view(next)) return;
     if (steps > 0 && V::beyond_precision(next, maxx_, maxy_)) {
-      hand_over(next);
+      hand_over(next, level_ + steps);
       return;
     }
     change = ViewChange{next, false, steps};
   }
 
+  // The place in the ladder of the program that zooms on past this one; -1 for none.
+  static constexpr int kDeeper = deeper_index(V::kName);
+
+  // The command line of the next program for view v, every number with all its digits.
+  std::vector<std::string> deeper_command(const View<Real>& v) const {
+    return {kLadder[kDeeper].binary,
+            std::to_string(max_iter_),
+            V::exact_text(v.centerR),
+            V::exact_text(v.centerI),
+            V::exact_text(v.deltaR),
+            V::exact_text(v.deltaI),
+            std::to_string(maxx_),
+            std::to_string(maxy_),
+            exact_text(static_cast<long double>(scales_))};
+  }
+
   // Carries the view on in the program of more precision, which takes this process over
-  // after the exit report; returns only when that program cannot be found.
-  void hand_over(const View<Real>& next) {
-    if constexpr (constexpr int n = deeper_index(V::kName); n >= 0) {
-      const Program* const deeper = &kLadder[n];
-      const std::string path = find_companion(deeper->binary, deeper->build_dir);
+  // after the exit report, with the zoom `level` for its title; returns only when that
+  // program cannot be found.
+  void hand_over(const View<Real>& next, int level) {
+    if constexpr (kDeeper >= 0) {
+      const Program& deeper = kLadder[kDeeper];
+      const std::string path = find_companion(deeper.binary, deeper.build_dir);
       if (path.empty()) {
         tone(880, 200);
         std::fprintf(stderr,
                      "%s: cannot zoom in further: no %s beside this program, in the build "
                      "tree or on PATH\n",
-                     lower(V::kName).c_str(), deeper->binary);
+                     lower(V::kName).c_str(), deeper.binary);
         return;
       }
-      const std::vector<std::string> args = {deeper->binary,
-                                             std::to_string(max_iter_),
-                                             V::exact_text(next.centerR),
-                                             V::exact_text(next.centerI),
-                                             V::exact_text(next.deltaR),
-                                             V::exact_text(next.deltaI),
-                                             std::to_string(maxx_),
-                                             std::to_string(maxy_),
-                                             exact_text(static_cast<long double>(scales_))};
+      const std::vector<std::string> args = deeper_command(next);
       report(escape_point(), command_text(args));
+      setenv(kLevelVariable, std::to_string(level).c_str(), 1);
       pc::replace_program(path, args);
     } else {
       tone(880, 200);
@@ -486,10 +505,21 @@ class Explorer {
     return V::kName + magnification() + V::view_note(current_, maxx_, maxy_);
   }
 
-  // For the title, after the program's name: " x8" for three steps in, " x2^-2" for two out;
-  // nothing at the command line's view.
+  // The zoom level a program that handed its view over to this one had reached; 0 when none
+  // did (or the variable holds anything but a plain number of steps).
+  static int carried_level() {
+    const char* text = std::getenv(kLevelVariable);
+    if (text == nullptr) return 0;
+    int level = 0;
+    const char* end = text + std::strlen(text);
+    const auto [at, error] = std::from_chars(text, end, level);
+    return error == std::errc() && at == end && level >= -1000000 && level <= 1000000 ? level : 0;
+  }
+
+  // For the title, after the program's name: " x8" for three steps in, " x2^-2" for two out
+  // (counted from the view of the first program's command line); nothing at that view.
   std::string magnification() const {
-    if (current_ == command_line_view_) return "";
+    if (level_ == 0 && current_ == command_line_view_) return "";
     if (level_ >= 0 && level_ <= 40) return " x" + std::to_string(uint64_t{1} << level_);
     return " x2^" + std::to_string(level_);
   }
@@ -545,7 +575,9 @@ class Explorer {
   const View<Real> command_line_view_;
   const Constants<Real> k_;       // of the command line's view
   std::vector<Visited> history_;  // the views before, the last one latest
-  int level_ = 0;                 // wheel steps in from the command line's view
+  // Wheel steps in from the command line's view (of the program that handed it over, if any).
+  int level_ = carried_level();
+  static constexpr const char* kLevelVariable = "MANDELSUITE_ZOOM_LEVEL";
   int32_t last_period_ = 0;
   Real Pr_, Pi_;  // the last point found periodic
   unsigned char currentmode_ = 3;

@@ -16,7 +16,8 @@ struct Program {
 inline constexpr Program kLadder[] = {
     {"MORVANTE", "morvante", "explorer", "VELDRINE"},
     {"PELSKARO", "pelskaro", "period4", "VELDRINE"},
-    {"VELDRINE", "veldrine", "multiprec", {}},
+    {"VELDRINE", "veldrine", "multiprec", "FATHOM"},
+    {"FATHOM", "fathom", "deep", {}},
 };
 inline constexpr int kPrograms = sizeof kLadder / sizeof kLadder[0];
 

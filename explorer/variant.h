@@ -22,6 +22,7 @@ struct VariantDefaults {
   static constexpr int kOrbitLanes = 1;
   static constexpr bool skips_off_range_axis = false;
   static constexpr const char* kDeltaMinimum = "1e-70";
+  static constexpr bool kNamesDeeper = false;
   static bool extra_interior(const Real&, const Real&, int32_t&) { return false; }
   static bool beyond_precision(const View<Real>&, int16_t, int16_t) { return false; }
   static std::string beyond_text() { return "the view is finer than its numbers resolve"; }
@@ -51,6 +52,7 @@ concept Variant = requires(const typename V::Real& x, typename V::Real& out, int
   { V::settle(view, size, size) } -> std::same_as<View<typename V::Real>>;  // as it is drawn
   { V::view_note(view, size, size) } -> std::convertible_to<std::string>;  // in the title
   { V::kDeltaMinimum } -> std::convertible_to<const char*>;  // in the usage table
+  { V::kNamesDeeper } -> std::convertible_to<bool>;  // a too fine view names the next program
   { V::parse_real(text) } -> std::same_as<typename V::Real>;        // a command-line real
   { V::imag_of_row(index, size, view) } -> std::same_as<typename V::Real>;   // scan row iy
   { V::real_of_column(index, size, view) } -> std::same_as<typename V::Real>;  // column ix

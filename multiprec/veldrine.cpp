@@ -2,27 +2,9 @@
 
 #include <mpfr.h>
 
+#include "multiprec/decimal.h"
+
 namespace explorer {
-
-namespace {
-
-// The decimal digits `digits` (no sign) times 10^(exp - digits.size()) as number text: plain
-// for moderate exponents, with an exponent otherwise.
-std::string decimal_text(std::string digits, long exp) {
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  const long n = static_cast<long>(digits.size());
-  if (exp > -6 && exp <= 21) {
-    if (exp <= 0) return "0." + std::string(static_cast<size_t>(-exp), '0') + digits;
-    if (exp >= n) return digits + std::string(static_cast<size_t>(exp - n), '0');
-    return digits.substr(0, static_cast<size_t>(exp)) + "." +
-           digits.substr(static_cast<size_t>(exp));
-  }
-  std::string text = digits.substr(0, 1);
-  if (n > 1) text += "." + digits.substr(1);
-  return text + "e" + std::to_string(exp - 1);
-}
-
-}  // namespace
 
 std::string shortest_text(const mfloat& x) {
   const mpfr_srcptr m = x.get_mpfr();
@@ -31,14 +13,20 @@ std::string shortest_text(const mfloat& x) {
   // MPFR's own count for a value of this precision always reads back exactly.
   const size_t most = mpfr_get_str_ndigits(10, mpfr_get_prec(m));
   for (size_t n = 1; n <= most; ++n) {
-    mpfr_exp_t exp;
-    char* digits = mpfr_get_str(nullptr, &exp, 10, n, m, MPFR_RNDN);
-    const bool negative = digits[0] == '-';
-    text = (negative ? "-" : "") + decimal_text(digits + (negative ? 1 : 0), exp);
-    mpfr_free_str(digits);
+    text = RoundedText(m, n);
     if (atofm(text.c_str()) == x) break;
   }
   return text;
+}
+
+bool VeldrineVariant::beyond_precision(const View<Real>& v, int16_t maxx, int16_t maxy) {
+  if (maxx <= 0 || maxy <= 0) return false;
+  const Real hx = 2 * v.deltaR / maxx, hy = 2 * v.deltaI / maxy;
+  const Real h = hy < hx ? hy : hx;
+  const Real R = (fabs(v.centerR) < fabs(v.centerI) ? fabs(v.centerI) : fabs(v.centerR)) +
+                 (v.deltaR < v.deltaI ? v.deltaI : v.deltaR);
+  static const Real kFalsePeriods = constants().eps1 * 0x1p24;
+  return h < kFalsePeriods || h * 0x1p232 < R;
 }
 
 }  // namespace explorer

@@ -10,6 +10,7 @@
 #include "explorer/engine.h"
 #include "explorer/saves.h"
 #include "explorer/variant.h"
+#include "multiprec/decimal.h"
 #include "multiprec/mfloat.h"
 
 namespace explorer {
@@ -51,7 +52,14 @@ struct VeldrineVariant : VariantDefaults<mfloat> {
   }
   static int ins_row(int16_t maxy) { return maxy / 2 - 2; }
 
-  // The deepest explorer: it zooms on as far as the user goes.
+  // A view finer than 240 bits draw faithfully goes on in the next program of the ladder:
+  // a pixel spacing h below 2^24·eps1 (where eps1 would find periods in orbits that merely
+  // pass within a pixel of a cycle) or below 2^-232 of the largest coordinate (where 240 bits
+  // no longer tell the pixels apart). Such a view given on the command line is drawn as it
+  // is, with a line on standard error that names the program for it.
+  static bool beyond_precision(const View<Real>& v, int16_t maxx, int16_t maxy);
+  static constexpr bool kNamesDeeper = true;
+  static std::string exact_text(const Real& x) { return ExactText(x.get_mpfr()); }
   static std::string round_trip_text(const Real& x) { return shortest_text(x); }
 
   // J = J * (2 * |zR|) as a compound product; chaos once J > 1e38.

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "deep/newton.h"
+#include "multiprec/decimal.h"
 #include "tests/deep/agreement.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::pair<std::string, std::string> nucleus_near_i(const char* offset, long peri
   mpfr_set(cR, r.get_mpfr(), MPFR_RNDN);
   mpfr_set(cI, i.get_mpfr(), MPFR_RNDN);
   EXPECT_TRUE(deep::find_nucleus(cR, cI, period));
-  std::pair<std::string, std::string> texts = {exact_text(cR), exact_text(cI)};
+  std::pair<std::string, std::string> texts = {ExactText(cR), ExactText(cI)};
   mpfr_clear(cR);
   mpfr_clear(cI);
   return texts;

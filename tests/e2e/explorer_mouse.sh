@@ -3,10 +3,13 @@
 # wheel zooms in and out in MORVANTE redraw exactly the picture of the view the program prints
 # at its end, and save it; a right click returns to the first view; a zoom during a slow
 # drawing is taken at once; a zoom in past long double hands the view to VELDRINE, whose
-# window shows what VELDRINE draws for the printed view; VELDRINE zooms on its own at 1e-60.
+# window shows what VELDRINE draws for the printed view; VELDRINE zooms on its own at 1e-45 and
+# hands a zoom past what 240 bits draw faithfully to FATHOM, whose window shows what FATHOM
+# draws for the printed view.
 . "$(dirname "$0")/common.sh"
 morvante=$1
 veldrine=$2
+fathom=$3
 try="MORVANTE 8640 -0.7835 0.1455 0.008 0.006 320 240 0.75"
 
 # The arguments of the line "To draw this view again: PROGRAM ..." in file $1, program first.
@@ -112,7 +115,7 @@ deep=(-0.743643887037158704752191506114774 0.131825904205311970493132056385139 5
 complete_window out.txt "$morvante" 500 "${deep[@]}"
 mouse_on "$win" 320x200 10 40 4
 win=$(window_of '^VELDRINE') || die "no VELDRINE window after the hand-over"
-save_as handed.gif VELDRINE "VELDRINE - complete"
+save_as handed.gif VELDRINE "VELDRINE x2 - complete"
 read -r -a handed < <(again_line out.txt.err)
 [ "${handed[0]}" = veldrine ] || die "no veldrine command: $(cat out.txt.err)"
 expect_lines out.txt "Thank you for using MORVANTE version 0.13"
@@ -122,15 +125,34 @@ expect_lines out.txt "Thank you for using VELDRINE version 0.12"
 
 drawn_by_command_line "$veldrine" VELDRINE handed.gif 64x48 "${handed[@]:1}"
 
-# 5. VELDRINE zooms on a 1e-60 view itself and prints its view with every digit needed.
+# 5. VELDRINE zooms on a 1e-45 view itself and prints its view with every digit needed.
 centre_r=-0.743643887037158704752191506114774458935690101882845108273413
 centre_i=0.131825904205311970493132056385139281567305220713476553497151
-complete_window out.txt "$veldrine" 300 "$centre_r" "$centre_i" 1e-60 7.5e-61 64 48
+complete_window out.txt "$veldrine" 300 "$centre_r" "$centre_i" 1e-45 7.5e-46 64 48
 mouse_on "$win" 320x200 50 10 4
 save_as deep.gif VELDRINE "VELDRINE x2 - complete"
 send_keys "$win" Escape
 expect_exit "$pid" 1 30
 read -r -a deeper < <(again_line out.txt.err)
-[ "${deeper[0]} ${deeper[4]} ${deeper[5]}" = "veldrine 5e-61 3.75e-61" ] || die "view ${deeper[*]}"
+[ "${deeper[0]} ${deeper[4]} ${deeper[5]}" = "veldrine 5e-46 3.75e-46" ] || die "view ${deeper[*]}"
 drawn_by_command_line "$veldrine" VELDRINE deep.gif 64x48 "${deeper[@]:1}"
+
+# 6. A zoom in on a 1e-59 view, where VELDRINE's eps1 would find false periods, hands the view to
+# FATHOM, found in the build tree; its window shows what FATHOM draws for the printed view.
+complete_window out.txt "$veldrine" 300 "$centre_r" "$centre_i" 1e-59 7.5e-60 64 48
+mouse_on "$win" 320x200 50 10 4
+win=$(window_of '^FATHOM') || die "no FATHOM window after the hand-over"
+save_as fathomed.gif FATHOM "FATHOM x2 320 bits - complete"
+read -r -a fathomed < <(again_line out.txt.err)
+[ "${fathomed[0]}" = fathom ] || die "no fathom command: $(cat out.txt.err)"
+expect_lines out.txt "Thank you for using VELDRINE version 0.12"
+send_keys "$win" Escape
+expect_exit "$pid" 1 30
+expect_lines out.txt "Thank you for using FATHOM version 1.0"
+launch direct.txt "$fathom" "${fathomed[@]:1}"
+win=$(window_of "^FATHOM") || die "no FATHOM window"
+save_as direct.gif FATHOM "FATHOM 320 bits - complete"
+check same fathomed.gif direct.gif 64x48 || die "FATHOM's picture is not that of ${fathomed[*]}"
+send_keys "$win" Escape
+expect_exit "$pid" 1 30
 echo "explorer mouse: passed"

@@ -241,17 +241,19 @@ TEST(Mouse, KeysWorkAsBeforeInTheNewView) {
   EXPECT_EQ(saved.files.at("MORVANTE.GIF"), direct.files.at("MORVANTE.GIF"));
 }
 
-// A folder holding a stand-in for VELDRINE that writes down its arguments.
+// A folder holding a stand-in for the next program (VELDRINE unless named) that writes down
+// its arguments, and the zoom level handed over with them.
 struct FakeVeldrine {
   std::filesystem::path dir;
-  explicit FakeVeldrine(bool present) {
+  explicit FakeVeldrine(bool present, const std::string& name = "veldrine") {
     dir = std::filesystem::temp_directory_path() /
-          ("fake_veldrine." + std::to_string(getpid()) + (present ? "a" : "b"));
+          ("fake_" + name + "." + std::to_string(getpid()) + (present ? "a" : "b"));
     std::filesystem::create_directories(dir);
     if (!present) return;
-    std::ofstream(dir / "veldrine") << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > handed.txt\n"
-                                       "echo started >&2\nexit 3\n";
-    chmod((dir / "veldrine").c_str(), 0755);
+    std::ofstream(dir / name) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > handed.txt\n"
+                                 "printf '%s' \"$MANDELSUITE_ZOOM_LEVEL\" > level.txt\n"
+                                 "echo started >&2\nexit 3\n";
+    chmod((dir / name).c_str(), 0755);
   }
   ~FakeVeldrine() { std::filesystem::remove_all(dir); }
 };
@@ -332,16 +334,49 @@ TEST(HandOver, WithoutVeldrineTheZoomDoesNotHappen) {
 }
 
 TEST(HandOver, VeldrineZoomsOnAtItsOwnPrecision) {
-  const Result r = run(kPrograms[1], {"64", "-0.75", "0", "1e-60", "7.5e-61", "64", "48"},
+  const Result r = run(kPrograms[1], {"64", "-0.75", "0", "1e-45", "7.5e-46", "64", "48"},
                        {.keys = {mouse_on_wait({wheel_up(32, 23)}), on_wait({kEsc})}});
   const std::vector<std::string> args = again_args(r);
   ASSERT_EQ(args.size(), 8u) << r.err;
   EXPECT_EQ(args[1], "-0.75");
   EXPECT_EQ(args[2], "0");
-  EXPECT_EQ(args[3], "5e-61");
-  EXPECT_EQ(args[4], "3.75e-61");
+  EXPECT_EQ(args[3], "5e-46");
+  EXPECT_EQ(args[4], "3.75e-46");
   const Result again = run(kPrograms[1], args, {.keys = {on_wait({kEsc})}});
   EXPECT_EQ(again.screen, r.screen);
+}
+
+// Past what 240 bits draw faithfully VELDRINE hands the zoom over to FATHOM, every digit of its
+// view and the zoom level with it; started on such a view, it draws it and names FATHOM.
+TEST(HandOver, VeldrineHandsDeepZoomsToFathom) {
+  const FakeVeldrine fake(true, "fathom");
+  // A spacing of 3.1e-61; the zoom would make it 1.6e-61, below 2^24·1e-68.
+  const std::vector<std::string> deep = {"64", "-0.75", "0.1", "1e-59", "7.5e-60", "64", "48"};
+  const Result r = run_with_path(kPrograms[1], deep, {.keys = {mouse_on_wait({wheel_up(40, 10)})}},
+                                 fake.dir.string());
+  EXPECT_EQ(r.status, 3) << r.err;
+  ASSERT_TRUE(r.files.count("handed.txt")) << r.err;
+  std::istringstream handed(
+      std::string(r.files.at("handed.txt").begin(), r.files.at("handed.txt").end()));
+  std::vector<std::string> args;
+  for (std::string line; std::getline(handed, line);) args.push_back(line);
+  ASSERT_EQ(args.size(), 9u);
+  EXPECT_EQ(args[0], (fake.dir / "fathom").string());
+  EXPECT_TRUE(atofm(args[4].c_str()) == atofm("1e-59") / 2) << args[4];
+  EXPECT_TRUE(atofm(args[5].c_str()) == atofm("7.5e-60") / 2) << args[5];
+  EXPECT_EQ(std::string(r.files.at("level.txt").begin(), r.files.at("level.txt").end()), "1");
+
+  // A view that fine from the command line is drawn as given, with one line about it.
+  const std::vector<std::string> finer = {"64", "-0.75", "0.1", "1e-60", "7.5e-61", "64", "48"};
+  const Result started = run(kPrograms[1], finer, {.keys = {on_wait({kEsc})}});
+  EXPECT_EQ(started.status, 1);
+  EXPECT_EQ(std::count(started.err.begin(), started.err.end(), '\n'), 1) << started.err;
+  EXPECT_EQ(started.err.rfind("veldrine: this view is finer than veldrine draws faithfully; "
+                              "fathom draws it: fathom 64 ",
+                              0),
+            0u)
+      << started.err;
+  EXPECT_EQ(count(started.statuses, "complete"), 1);
 }
 
 }  // namespace

@@ -119,8 +119,23 @@ TEST(ViewArithmetic, LongDoubleHandsOverBelowTwoToTheMinusSixtyOfTheCoordinates)
     EXPECT_EQ(MorvanteVariant::beyond_precision(v, 256, 256), c.beyond)
         << c.cR << " " << c.cI << " " << c.dR << " " << c.dI;
   }
-  EXPECT_FALSE(
-      VeldrineVariant::beyond_precision(mfloat_view("1", "1", "1e-70", "1e-70"), 256, 256));
+}
+
+// VELDRINE hands over where its eps1 would find false periods (a spacing below 2^24·1e-68)
+// or where 240 bits no longer tell the pixels apart (below 2^-232 of the largest coordinate).
+TEST(ViewArithmetic, VeldrineHandsOverWhere240BitsStopDrawingFaithfully) {
+  struct Case {
+    const char *cR, *dR;
+    bool beyond;
+  };
+  for (const Case& c : {Case{"1", "1e-50", false}, Case{"1", "1e-70", true},
+                        Case{"0", "1e-59", true},           // spacing 7.8e-62 < 1.68e-61
+                        Case{"0", "3e-59", false},          // spacing 2.3e-61
+                        Case{"1e10", "1.28e-58", true}}) {  // spacing 1e-60 < 1e10·2^-232
+    SCOPED_TRACE(std::string(c.cR) + " " + c.dR);
+    EXPECT_EQ(VeldrineVariant::beyond_precision(mfloat_view(c.cR, "0", c.dR, c.dR), 256, 256),
+              c.beyond);
+  }
 }
 
 TEST(NumberText, ShortestLongDoubleTextReadsBackExactly) {
