@@ -1,4 +1,4 @@
-# Installation and the Debian package: the five programs in bin/, a manual page for each in
+# Installation and the Debian package: the six programs in bin/, a manual page for each in
 # share/man/man1/. The explorers' pages are made from one template with each one's texts.
 include(GNUInstallDirs)
 
@@ -64,7 +64,7 @@ macro(explorer_page name version summary)
     string(CONFIGURE "${${part}}" ${part} @ONLY)
   endforeach()
   set(SEE_ALSO "")
-  foreach(other morvante veldrine pelskaro zelv trambol)
+  foreach(other morvante veldrine pelskaro fathom zelv trambol)
     if(NOT other STREQUAL "${name}")
       if(SEE_ALSO)
         string(APPEND SEE_ALSO ",\n")
@@ -122,7 +122,19 @@ and
 .IR maxy ,
 the crosshair starts on the centre of the view.]=])
 set(SAVE_KEYS "${save_keys}")
-set(MOUSE_NOTE "")
+set(MOUSE_NOTE [=[.PP
+A zoom in past what 240 bits draw faithfully (a pixel spacing below 2^24 \(mu 10^\-68, where
+the checkpoint tolerance would find periods in orbits that merely pass near a cycle, or below
+2^\-232 of the view's largest coordinate) is carried on by
+.BR fathom (1),
+as
+.BR morvante (1)
+hands its deep zooms to
+.BR veldrine ,
+with the magnification in the title carried on. A view that fine given on the command line is
+drawn as given, and one line on standard error gives the
+.B fathom
+command for it.]=])
 set(FILES "${save_files}")
 set(EXIT_NOTE "${save_exit}")
 set(EXAMPLE [=[veldrine 2000 \-0.000000000000000000004 1.000000000000000000002 1e\-20 0.75e\-20]=])
@@ -154,7 +166,45 @@ set(TRY [=[128 \-0.1565201668 1.0322471089 0.032 0.024 320 240 0.75]=])
 set(EXAMPLE "")
 explorer_page(pelskaro 0.13 "Mandelbrot set explorer with a closed-form period-4 test")
 
-install(TARGETS morvante veldrine pelskaro zelv trambol RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(DESCRIPTION [=[.PP
+.B fathom
+is the explorer of
+.BR veldrine (1)
+with numbers of the precision its view needs instead of 240 bits: P, the smallest multiple of
+64 that is at least 128 and at least 64 + log2(R/h), where h is the finer pixel spacing and R
+the largest coordinate in the view (the larger of |x_center| and |y_center| plus the larger
+half size), so that neighbouring pixels stay 2^64 units in the last place apart. The tolerances
+of the cycle test follow the view too: a checkpoint finds the orbit back within h \(mu 2^\-24,
+and a period is taken within the smaller of 2^\-30 and h \(mu 2^64, so that no orbit counts as
+periodic merely because it passes within a pixel of a cycle. The title shows the precision
+("FATHOM x2^250 896 bits \- 42% drawn").
+.PP
+The picture is the one every pixel computed at P bits gives; it is drawn by perturbation: one
+reference orbit at P bits (the centre of the view) and every pixel iterated as its small
+difference from it in hardware floating point, with a separate exponent below about 1e\-300,
+restarted from the reference's start wherever the pixel's orbit comes closer to 0 than the
+difference is large. A pixel whose orbit settles on a cycle more closely than hardware numbers
+tell apart is computed at P bits throughout. Views go as deep as a pixel spacing of 2^\-65472
+of the largest coordinate (P = 65536 bits, about 1e\-19700 at coordinates near 1); a zoom past
+that does not happen: a beep sounds and one line on standard error says why.]=])
+set(ARGUMENT_NOTE [=[The four real arguments are read with every digit given, with exponents of any size
+("1e\-10000"), and rounded once to P bits.]=])
+set(REPORT_EXAMPLE [=[Cr:\-0.74364388703715870475219150611477
+Ci:0.13182590420531197049313205638513]=])
+set(REPORT_NOTE [=[The point is printed with the fewest digits that read back as exactly the same P\-bit
+number, so a point read off the screen can be given back as the next
+.I x_center y_center
+at any depth.]=])
+set(SAVE_KEYS "${save_keys}")
+set(MOUSE_NOTE "")
+set(FILES "${save_files}")
+set(EXIT_NOTE "${save_exit}")
+set(TRY [=[3000 0 1 1e\-300 7.5e\-301 320 240 0.75]=])
+set(EXAMPLE [=[fathom 20000 \-0.743643887037158704752191506114774 0.131825904205311970493132056385139 1e\-30 7.5e\-31 640 480]=])
+explorer_page(fathom 1.0 "Mandelbrot set explorer whose precision follows the view, for zooms of any depth")
+
+install(TARGETS morvante veldrine pelskaro fathom zelv trambol
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME mandelsuite)
@@ -162,7 +212,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Mandelbrot explorers and 256-colour image tools on an emulated SuperVGA screen")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Three Mandelbrot set explorers (morvante, veldrine, pelskaro), an image viewer (zelv) and a PCX-to-GIF converter (trambol), drawing on an emulated 256-colour SuperVGA screen shown in an SDL2 window.")
+    "Four Mandelbrot set explorers (morvante, veldrine, pelskaro, and fathom for zooms of any depth), an image viewer (zelv) and a PCX-to-GIF converter (trambol), drawing on an emulated 256-colour SuperVGA screen shown in an SDL2 window.")
 set(CPACK_PACKAGE_CONTACT "Mandelbrot explorer developers <mandelsuite@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `cmake --install` into a fresh prefix: the five programs in bin/ and their manual pages in
+# `cmake --install` into a fresh prefix: the six programs in bin/ and their manual pages in
 # share/man/man1/; an installed explorer without a display prints why and its exit report and
 # ends with status 1; every page renders with man without a warning.
 set -euo pipefail
@@ -9,13 +9,13 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-programs=(morvante veldrine pelskaro zelv trambol)
+programs=(morvante veldrine pelskaro fathom zelv trambol)
 for p in "${programs[@]}"; do
   [ -x "$prefix/bin/$p" ] || { echo "FAIL: no $prefix/bin/$p"; exit 1; }
   [ -f "$prefix/share/man/man1/$p.1" ] || { echo "FAIL: no manual page $p.1"; exit 1; }
 done
 
-for p in morvante veldrine pelskaro; do
+for p in morvante veldrine pelskaro fathom; do
   status=0
   out=$(cd "$prefix" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "bin/$p" 2>&1 </dev/null) ||
     status=$?

@@ -16,7 +16,7 @@ for lib in libsdl2 libmpfr libgmp; do
   grep -q "$lib" <<<"$depends" || { echo "FAIL: the package does not depend on $lib"; exit 1; }
 done
 contents=$(dpkg-deb -c "$deb")
-for p in morvante veldrine pelskaro zelv trambol; do
+for p in morvante veldrine pelskaro fathom zelv trambol; do
   grep -q "\./usr/bin/$p\$" <<<"$contents" || { echo "FAIL: no /usr/bin/$p"; exit 1; }
   grep -q "\./usr/share/man/man1/$p\.1\$" <<<"$contents" || { echo "FAIL: no $p.1"; exit 1; }
 done
