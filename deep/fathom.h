@@ -22,8 +22,7 @@ struct FathomVariant : VariantDefaults<bigfloat> {
   using Real = bigfloat;
   static constexpr const char* kName = "FATHOM";
   static constexpr const char* kVersion = "1.0";
-  static constexpr const char* kTry =
-      "3000 0 1 1e-300 7.5e-301 320 240 0.75";
+  static constexpr const char* kTry = "3000 0 1 1e-300 7.5e-301 320 240 0.75";
   static constexpr int kFirstRow = 0;
   static constexpr bool skips_off_range_axis = true;
   static constexpr const char* kDeltaMinimum = "1e-19700";

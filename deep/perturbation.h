@@ -47,14 +47,25 @@ inline FloatExp to_number(const FloatExp& x, FloatExp*) {
 // on the last bits of the orbit at precision P (whether its rounding has closed the cycle
 // exactly by then); no difference of hardware numbers can know it. run() then gives no result,
 // and the pixel is classified at precision P.
+//
+// The differences are kept scaled by 2^S (S = `scale_bits`), so that those of a view finer than
+// double's range still fit a double: δ up to the size of z times 2^S, dc and eps1 far above
+// double's smallest numbers.
 template <class T>
 class Perturbed {
  public:
-  // eps1 and eps: the checkpoint's and the identification's tolerances.
-  Perturbed(const ReferenceOrbit& ref, const T& eps1, const T& eps, int32_t max_iter)
-      : ref_(ref), eps1_(eps1), eps_(eps), max_iter_(max_iter) {}
+  // eps1 and eps: the checkpoint's and the identification's tolerances, unscaled.
+  Perturbed(const ReferenceOrbit& ref, const T& eps1, const T& eps, int32_t max_iter,
+            int scale_bits = 0)
+      : ref_(ref),
+        scale_bits_(scale_bits),
+        scale_(std::ldexp(1.0, scale_bits)),
+        unscale_(std::ldexp(1.0, -scale_bits)),
+        eps1_(eps1 * scale_),
+        eps_(eps * scale_),
+        max_iter_(max_iter) {}
 
-  // The classification of c = C + dc; nothing when it needs precision P.
+  // The classification of c = C + dc (dc scaled by 2^S); nothing when it needs precision P.
   std::optional<explorer::Classification> run(const T& dcR, const T& dcI,
                                               const std::atomic<bool>* cancel) const {
     const T FOUR = 4.0;
@@ -86,7 +97,7 @@ class Perturbed {
   }
 
  private:
-  // An orbit point: z = Z_m + δ.
+  // An orbit point: z = Z_m + δ, with δ and z scaled by 2^S.
   struct State {
     size_t m = 0;
     T dR = 0.0, dI = 0.0;
@@ -100,16 +111,18 @@ class Perturbed {
 
   // One orbit step from s; absz: |z|^2 before it.
   void step(State& s, T& absz, const T& dcR, const T& dcI) const {
-    absz = s.zR * s.zR + s.zI * s.zI;
+    const T uR = s.zR * unscale_, uI = s.zI * unscale_;
+    absz = uR * uR + uI * uI;
     const RefPoint<T> Z = reference_point(ref_, s.m, static_cast<T*>(nullptr));
-    const T tR = Z.re + Z.re + s.dR, tI = Z.im + Z.im + s.dI;
+    // δ' = (2·Z + δ)·δ + dc, the factor unscaled.
+    const T tR = Z.re + Z.re + s.dR * unscale_, tI = Z.im + Z.im + s.dI * unscale_;
     const T nR = tR * s.dR - tI * s.dI + dcR;
     const T nI = tR * s.dI + tI * s.dR + dcI;
     ++s.m;
     const RefPoint<T> next = reference_point(ref_, s.m, static_cast<T*>(nullptr));
-    s.zR = next.re + nR;
-    s.zI = next.im + nI;
-    if (s.m == ref_.size() - 1 || s.zR * s.zR + s.zI * s.zI < nR * nR + nI * nI) {
+    s.zR = next.re * scale_ + nR;
+    s.zI = next.im * scale_ + nI;
+    if (s.m == ref_.size() - 1 || magnitude(s.zR, s.zI) < magnitude(nR, nI)) {
       s.dR = s.zR, s.dI = s.zI, s.m = 0;
     } else {
       s.dR = nR, s.dI = nI;
@@ -124,12 +137,12 @@ class Perturbed {
     if (a.m == b.m) return;
     const RefPoint<T> za = reference_point(ref_, a.m, static_cast<T*>(nullptr));
     const RefPoint<T> zb = reference_point(ref_, b.m, static_cast<T*>(nullptr));
-    T ZR = za.re - zb.re, ZI = za.im - zb.im;
-    if (magnitude(ZR, ZI) < (magnitude(za.re, za.im) + magnitude(zb.re, zb.im)) * kNear) {
+    T ZR = (za.re - zb.re) * scale_, ZI = (za.im - zb.im) * scale_;
+    if (magnitude(ZR, ZI) < (magnitude(za.re, za.im) + magnitude(zb.re, zb.im)) * scale_ * kNear) {
       FloatExp xR, xI;
       ref_.difference(a.m, b.m, xR, xI);
-      ZR = to_number(xR, static_cast<T*>(nullptr));
-      ZI = to_number(xI, static_cast<T*>(nullptr));
+      ZR = to_number(ldexp(xR, scale_bits_), static_cast<T*>(nullptr));
+      ZI = to_number(ldexp(xI, scale_bits_), static_cast<T*>(nullptr));
     }
     DR = DR + ZR;
     DI = DI + ZI;
@@ -149,6 +162,8 @@ class Perturbed {
   static constexpr double kNear = 0x1p-30;
 
   const ReferenceOrbit& ref_;
+  int scale_bits_;
+  double scale_, unscale_;  // 2^S and 2^-S
   T eps1_, eps_;
   int32_t max_iter_;
 };

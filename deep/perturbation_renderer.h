@@ -21,8 +21,11 @@
 
 namespace deep {
 
-// Pixel spacings below this take differences with an exponent of their own.
-constexpr long kDoubleSpacingExponent = -990;
+// Differences are doubles scaled by 2^S, S chosen to bring the pixel spacing h up to about
+// 2^kScaledSpacing; below 2^kDoubleSpacingExponent (where even scaled differences would leave
+// double's range) they take an exponent of their own.
+constexpr long kScaledSpacing = -960;
+constexpr long kDoubleSpacingExponent = -1960;
 
 template <class V>
 class PerturbationRenderer {
@@ -36,14 +39,16 @@ class PerturbationRenderer {
     for (int iy = 0; iy < f_.maxy; ++iy) cI_.push_back(V::imag_of_row(iy, f_.maxy, v));
     ref_ = std::make_unique<ReferenceOrbit>(v.centerR.get_mpfr(), v.centerI.get_mpfr(), P,
                                             static_cast<size_t>(f_.max_iter) + 2);
-    fine_ = (f_.k.eps1 * 0x1p24).exponent() < kDoubleSpacingExponent;
+    const long spacing = (f_.k.eps1 * 0x1p24).exponent();
+    fine_ = spacing < kDoubleSpacingExponent;
+    scale_bits_ = fine_ ? 0 : static_cast<int>(std::max(0L, kScaledSpacing - spacing));
     for (const Real& c : cR_) dcR_.push_back(FloatExp::of((c - v.centerR).get_mpfr()));
     for (const Real& c : cI_) dcI_.push_back(FloatExp::of((c - v.centerI).get_mpfr()));
     forms_ = view_closed_forms();
     const FloatExp eps1 = FloatExp::of(f_.k.eps1.get_mpfr()),
                    eps = FloatExp::of(f_.k.eps.get_mpfr());
-    coarse_ =
-        std::make_unique<Perturbed<double>>(*ref_, eps1.to_double(), eps.to_double(), f_.max_iter);
+    coarse_ = std::make_unique<Perturbed<double>>(*ref_, eps1.to_double(), eps.to_double(),
+                                                  f_.max_iter, scale_bits_);
     deep_ = std::make_unique<Perturbed<FloatExp>>(*ref_, eps1, eps, f_.max_iter);
   }
 
@@ -79,7 +84,9 @@ class PerturbationRenderer {
     const FloatExp& dR = dcR_[static_cast<size_t>(ix)];
     const FloatExp& dI = dcI_[static_cast<size_t>(iy)];
     const std::optional<explorer::Classification> c =
-        fine_ ? deep_->run(dR, dI, cancel) : coarse_->run(dR.to_double(), dI.to_double(), cancel);
+        fine_ ? deep_->run(dR, dI, cancel)
+              : coarse_->run(ldexp(dR, scale_bits_).to_double(), ldexp(dI, scale_bits_).to_double(),
+                             cancel);
     return c ? *c : explorer::classify<V>(cR, cI, f_.max_iter, f_.k, cancel);
   }
 
@@ -119,7 +126,8 @@ class PerturbationRenderer {
   std::vector<Real> cR_, cI_;        // the pixels' points at P bits, by column and by row
   std::vector<FloatExp> dcR_, dcI_;  // their differences from the reference point
   std::unique_ptr<ReferenceOrbit> ref_;
-  bool fine_ = false;  // differences beyond double's range
+  bool fine_ = false;   // differences beyond double's range
+  int scale_bits_ = 0;  // S of the double differences
   int32_t forms_ = kPerPixel;
   std::unique_ptr<Perturbed<double>> coarse_;
   std::unique_ptr<Perturbed<FloatExp>> deep_;

@@ -3,7 +3,7 @@
 # viewer showing a saved picture, each under its own Xvfb. Saves the picture area of the window
 # at the emulated screen's size (one pixel per screen pixel) as PNG files in docs/images/.
 # Uses the programs in build/ (or $BUILD_DIR); builds them when they are missing. With the
-# argument "exploring" only the wheel-zoom sequence is taken.
+# argument "exploring" only the wheel-zoom sequence is taken, with "deep" only the deep zooms.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -11,7 +11,7 @@ build=${BUILD_DIR:-build}
 out=$root/docs/images
 . "$root/tests/support/xvfb.sh"
 
-programs=(explorer/morvante multiprec/veldrine period4/pelskaro tools/zelv)
+programs=(explorer/morvante multiprec/veldrine period4/pelskaro deep/fathom tools/zelv)
 for p in "${programs[@]}"; do
   [ -x "$build/$p" ] || { BUILD_DIR=$build scripts/build.sh; break; }
 done
@@ -80,9 +80,9 @@ explorer_shot() {
   local maxx=${6:-320} maxy=${7:-200} mode win pid
   mode=$(mode_for "$maxx" "$maxy")
   own_display
-  (cd "$work" && exec "$build/$program" "$@" >/dev/null </dev/null) &
+  (cd "$work" && exec "$build/$program" "$@" >/dev/null 2>&1 </dev/null) &
   pid=$!
-  win=$(wait_window "^$title")
+  win=$(wait_window "^${title%% *}")
   wait_title "$win" "$title - complete" 900
   steady_shot "$win" "$mode" "$work/shot.png"
   save_png "$work/shot.png" "${maxx}x$maxy" "$name"
@@ -117,8 +117,26 @@ wheel_sequence() {
   close_display
 }
 
+# One point, from MORVANTE's width to 1e-95: a minibrot of period 127 near i (the nucleus found
+# by Newton's method), drawn by MORVANTE, VELDRINE and FATHOM as the depth asks.
+deep_sequence() {
+  local r=0.000000000000000000000000000000000000000000000004909422158919840871142816985362246675019839624854392665210075749802929985
+  local i=0.999999999999999999999999999999999999999999999997550257049182442774864442483763331022942305716051663360734179111160083144
+  explorer_shot explorer/morvante MORVANTE deep-0.png 2000 "$r" "$i" 1.5 1.125 320 240
+  explorer_shot explorer/morvante MORVANTE deep-1.png 5000 "$r" "$i" 1e-8 7.5e-9 320 240
+  explorer_shot multiprec/veldrine VELDRINE deep-2.png 20000 "$r" "$i" 1e-30 7.5e-31 320 240
+  explorer_shot deep/fathom "FATHOM 320 bits" deep-3.png 20000 "$r" "$i" 1e-60 7.5e-61 320 240
+  explorer_shot deep/fathom "FATHOM 448 bits" deep-4.png 20000 "$r" "$i" 2e-95 1.5e-95 320 240
+  explorer_shot deep/fathom "FATHOM 1088 bits" fathom-1e-300.png 3000 0 1 1e-300 7.5e-301 640 480
+}
+
+if [ "${1:-}" = deep ]; then
+  deep_sequence
+  exit 0
+fi
 wheel_sequence 2048 "161,86,2,x4" "159,99,3,x32" "209,70,3,x256"
 [ "${1:-}" = exploring ] && exit 0  # only the sequence of the README's "Exploring"
+deep_sequence
 
 deep=(2000 -0.000000000000000000004 1.000000000000000000002 1e-20 0.75e-20 320 200 0.75)
 explorer_shot explorer/morvante MORVANTE morvante.png

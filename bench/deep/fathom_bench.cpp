@@ -1,0 +1,122 @@
+// FATHOM against the direct definition, side by side in one run: the same views drawn by
+// perturbation and by iterating every pixel at the view's precision, on all hardware threads;
+// the time of the reference orbit beside; and FATHOM's time per iteration against MORVANTE's
+// on one thread.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "deep/newton.h"
+#include "explorer/morvante.h"
+#include "multiprec/decimal.h"
+#include "tests/deep/agreement.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using deeptest::DeepView;
+
+double seconds_since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+uint64_t iterations(const std::vector<explorer::Classification>& c) {
+  uint64_t n = 0;
+  for (const auto& x : c) n += static_cast<uint64_t>(x.i);
+  return n;
+}
+
+// The general path of FATHOM's renderer and of MORVANTE's classification on one thread,
+// nanoseconds per counted iteration.
+double fathom_ns_per_iteration(const DeepView& d) {
+  const deep::PerturbationRenderer<explorer::FathomVariant> r(deeptest::frame_of(d));
+  uint64_t n = 0;
+  const auto t0 = Clock::now();
+  for (int iy = 0; iy < d.maxy; ++iy)
+    for (int ix = 0; ix < d.maxx; ++ix) n += static_cast<uint64_t>(r.pixel(ix, iy).i);
+  return seconds_since(t0) * 1e9 / static_cast<double>(n);
+}
+
+double morvante_ns_per_iteration(int maxx, int maxy) {
+  using explorer::MorvanteVariant;
+  const auto k = MorvanteVariant::constants();
+  const explorer::View<long double> v{-1.2561L, 0.3820L, 0.002L, 0.0015L};
+  uint64_t n = 0;
+  const auto t0 = Clock::now();
+  for (int iy = 1; iy < maxy; ++iy) {
+    const long double cI = MorvanteVariant::imag_of_row(iy, static_cast<int16_t>(maxy), v);
+    for (int ix = 0; ix < maxx; ++ix)
+      n += static_cast<uint64_t>(
+          explorer::classify<MorvanteVariant>(
+              MorvanteVariant::real_of_column(ix, static_cast<int16_t>(maxx), v), cI, 50000, k)
+              .i);
+  }
+  return seconds_since(t0) * 1e9 / static_cast<double>(n);
+}
+
+void compare(const DeepView& d) {
+  auto t0 = Clock::now();
+  const explorer::Frame<bigfloat> frame = deeptest::frame_of(d);
+  const deep::ReferenceOrbit ref(frame.view.centerR.get_mpfr(), frame.view.centerI.get_mpfr(),
+                                 frame.k.ONE.precision(), static_cast<size_t>(d.max_iter) + 2);
+  const double reference = seconds_since(t0);
+  t0 = Clock::now();
+  const auto fast = deeptest::perturbed(d);
+  const double perturbed = seconds_since(t0);
+  t0 = Clock::now();
+  const auto slow = deeptest::direct(d);
+  const double direct = seconds_since(t0);
+  const deeptest::Agreement a =
+      deeptest::agreement(d, deeptest::colours(d, slow), deeptest::colours(d, fast));
+  std::printf(
+      "%-22s %3dx%-3d P=%-5ld %9llu iterations: direct %8.3f s, FATHOM %7.3f s (reference "
+      "orbit %.3f s): %6.1fx faster; %.4f of pixels equal\n",
+      d.name.c_str(), d.maxx, d.maxy, static_cast<long>(frame.k.ONE.precision()),
+      static_cast<unsigned long long>(iterations(slow)), direct, perturbed, reference,
+      direct / perturbed, a.equal);
+}
+
+std::pair<std::string, std::string> nucleus_near_i(const char* offset, long period,
+                                                   mpfr_prec_t prec) {
+  const bigfloat d = bigfloat::parse(offset, prec);
+  const bigfloat i = d + bigfloat(1.0L, prec);
+  mpfr_t cR, cI;
+  mpfr_init2(cR, prec);
+  mpfr_init2(cI, prec);
+  mpfr_set(cR, d.get_mpfr(), MPFR_RNDN);
+  mpfr_set(cI, i.get_mpfr(), MPFR_RNDN);
+  deep::find_nucleus(cR, cI, period);
+  std::pair<std::string, std::string> texts = {ExactText(cR), ExactText(cI)};
+  mpfr_clear(cR);
+  mpfr_clear(cI);
+  return texts;
+}
+
+void report() {
+  const auto m100 = nucleus_near_i("1e-50", 127, 1024);
+  const DeepView views[] = {
+      {"Misiurewicz i 1e-100", 5000, "0", "1", "1e-100", "7.5e-101", 160, 120},
+      {"boundary 1e-100", 5000, "-0.74364388703715870475219150611477445893569010188284510827341",
+       "0.13182590420531197049313205638513928156730522071347655349715", "1e-100", "7.5e-101", 160,
+       120},
+      {"minibrot 1e-95", 20000, m100.first, m100.second, "2e-95", "1.5e-95", 160, 120},
+      {"Misiurewicz i 1e-300", 5000, "0", "1", "1e-300", "7.5e-301", 160, 120},
+      {"Misiurewicz i 1e-1000", 10000, "0", "1", "1e-1000", "7.5e-1001", 64, 48},
+  };
+  for (const DeepView& d : views) compare(d);
+  const double morvante = morvante_ns_per_iteration(160, 120);
+  for (const DeepView& d : {views[0], views[3]})
+    std::printf("one thread, ns per iteration: FATHOM %s %.2f, MORVANTE %.2f: %.2fx\n",
+                d.name.c_str(), fathom_ns_per_iteration(d), morvante,
+                fathom_ns_per_iteration(d) / morvante);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  report();
+  benchmark::Shutdown();
+}
