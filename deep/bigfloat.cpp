@@ -59,6 +59,37 @@ bigfloat& bigfloat::operator*=(const bigfloat& b) {
   return *this;
 }
 
+bool orbit_step_in_place(bigfloat& zR, bigfloat& zI, bigfloat& absz, const bigfloat& cR,
+                         const bigfloat& cI, const bigfloat& TWO) {
+  const mpfr_prec_t P = zR.precision();
+  if (zI.precision() != P || absz.precision() != P || cR.precision() != P || cI.precision() != P ||
+      TWO.precision() != P)
+    return false;
+  struct Temporaries {
+    mpfr_t tmp, t;
+    mpfr_prec_t prec = 0;
+    ~Temporaries() {
+      if (prec != 0) mpfr_clears(tmp, t, static_cast<mpfr_ptr>(nullptr));
+    }
+  };
+  thread_local Temporaries x;
+  if (x.prec != P) {
+    if (x.prec != 0) mpfr_clears(x.tmp, x.t, static_cast<mpfr_ptr>(nullptr));
+    mpfr_inits2(P, x.tmp, x.t, static_cast<mpfr_ptr>(nullptr));
+    x.prec = P;
+  }
+  mpfr_mul(x.tmp, zI.raw(), zI.raw(), MPFR_RNDN);
+  mpfr_mul(x.t, TWO.get_mpfr(), zR.raw(), MPFR_RNDN);
+  mpfr_mul(x.t, x.t, zI.raw(), MPFR_RNDN);
+  mpfr_add(zI.raw(), x.t, cI.get_mpfr(), MPFR_RNDN);
+  mpfr_mul(x.t, zR.raw(), zR.raw(), MPFR_RNDN);
+  mpfr_add(absz.raw(), x.t, x.tmp, MPFR_RNDN);
+  mpfr_mul(x.t, TWO.get_mpfr(), x.tmp, MPFR_RNDN);
+  mpfr_sub(x.t, absz.raw(), x.t, MPFR_RNDN);
+  mpfr_add(zR.raw(), x.t, cR.get_mpfr(), MPFR_RNDN);
+  return true;
+}
+
 namespace {
 
 template <class F>

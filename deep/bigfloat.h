@@ -30,6 +30,8 @@ class bigfloat {
 
   mpfr_prec_t precision() const { return mpfr_get_prec(m_); }
   mpfr_srcptr get_mpfr() const { return m_; }
+  // The number itself, for MPFR calls that write it in place (its precision is kept).
+  mpfr_ptr raw() { return m_; }
   bigfloat rounded(mpfr_prec_t prec) const { return bigfloat(m_, prec); }
   long exponent() const;  // e with 2^(e-1) <= |x| < 2^e; a very negative value for 0
   double to_double() const { return mpfr_get_d(m_, MPFR_RNDN); }
@@ -79,6 +81,13 @@ inline bigfloat operator*(double d, const bigfloat& a) {
 }
 bigfloat sqrt(const bigfloat& a);
 bigfloat fabs(const bigfloat& a);
+
+// The explorers' orbit step on bigfloat numbers of one precision, computed in place: the same
+// operations, each rounded as in the expression, without a temporary number per operation.
+//   tmp = zI·zI;  zI = (TWO·zR)·zI + cI;  absz = zR·zR + tmp;  zR = (absz − TWO·tmp) + cR
+// False, changing nothing, when the numbers' precisions differ.
+bool orbit_step_in_place(bigfloat& zR, bigfloat& zI, bigfloat& absz, const bigfloat& cR,
+                         const bigfloat& cI, const bigfloat& TWO);
 
 inline bool operator==(const bigfloat& a, const bigfloat& b) {
   return mpfr_equal_p(a.get_mpfr(), b.get_mpfr()) != 0;

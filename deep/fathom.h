@@ -95,6 +95,15 @@ struct FathomVariant : VariantDefaults<bigfloat> {
   }
 };
 
+// FATHOM's orbit step at P bits: in place whenever the numbers share their precision (they
+// do, every one of a view), otherwise as the expression.
+template <>
+inline void orbit_step<bigfloat>(bigfloat& zR, bigfloat& zI, bigfloat& absz, const bigfloat& cR,
+                                 const bigfloat& cI, const bigfloat& TWO) {
+  if (!orbit_step_in_place(zR, zI, absz, cR, cI, TWO))
+    orbit_step_expression(zR, zI, absz, cR, cI, TWO);
+}
+
 }  // namespace explorer
 
 int fathom_run(int argc, char** argv);

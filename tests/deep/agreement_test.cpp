@@ -40,6 +40,8 @@ std::vector<DeepView> views() {
       {"Misiurewicz i 1e-300", 5000, "0", "1", "1e-300", "7.5e-301", 40, 30},
       {"minibrot 1e-299", 100000, m300.first, m300.second, "1e-299", "7.5e-300", 16, 12},
       {"Misiurewicz i 1e-1000", 10000, "0", "1", "1e-1000", "7.5e-1001", 16, 12},
+      // 33344 bits; about 26 000 iterations a pixel before the orbits escape.
+      {"Misiurewicz i 1e-10000", 30000, "0", "1", "1e-10000", "7.5e-10001", 8, 6},
   };
 }
 

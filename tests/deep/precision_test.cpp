@@ -127,3 +127,34 @@ TEST(Newton, AtomPeriodsLeadToNearbyNuclei) {
 }
 
 }  // namespace
+
+namespace {
+
+// The in-place orbit step gives the expression's numbers bit for bit, at several precisions.
+TEST(BigfloatStep, InPlaceIsTheExpressionBitForBit) {
+  gmp_randstate_t random;
+  gmp_randinit_default(random);
+  gmp_randseed_ui(random, 7);
+  for (const mpfr_prec_t P : {mpfr_prec_t{128}, mpfr_prec_t{448}, mpfr_prec_t{3392}}) {
+    auto number = [&](double scale) {
+      bigfloat x(0.0L, P);
+      mpfr_urandomb(x.raw(), random);
+      return (x - bigfloat(0.5L, P)) * scale;
+    };
+    const bigfloat TWO(2.0L, P);
+    for (int n = 0; n < 200; ++n) {
+      const bigfloat cR = number(4), cI = number(4);
+      bigfloat zR = number(4), zI = number(4), absz(0.0L, P);
+      bigfloat eR = zR, eI = zI, eabs = absz;
+      for (int step = 0; step < 20; ++step) {
+        ASSERT_TRUE(orbit_step_in_place(zR, zI, absz, cR, cI, TWO));
+        explorer::orbit_step_expression(eR, eI, eabs, cR, cI, TWO);
+        ASSERT_TRUE(zR == eR && zI == eI && absz == eabs) << P << " " << n << " " << step;
+        if (!(eabs < bigfloat(1e30L))) break;
+      }
+    }
+  }
+  gmp_randclear(random);
+}
+
+}  // namespace
