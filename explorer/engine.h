@@ -177,13 +177,13 @@ class Explorer {
     return change;
   }
 
-  // After a complete picture: the three tones, "complete", then keys and mouse until a
+  // After a complete picture: "complete", the three tones, then keys and mouse until a
   // change of view is asked for.
   ViewChange finish() {
+    pc::set_status("complete");
     tone(700, 100);
     tone(1400, 100);
     tone(1000, 200);
-    pc::set_status("complete");
     for (;;) {
       pc::wait_input();
       if (std::optional<ViewChange> change = testkey()) return *change;
@@ -217,7 +217,11 @@ class Explorer {
  private:
   using Renderer = typename V::template Renderer<V>;
 
-  static unsigned default_workers() { return std::max(1u, std::thread::hardware_concurrency()); }
+  // One worker per CPU the process may use.
+  static unsigned default_workers() {
+    static const unsigned cpus = usable_cpus(own_cgroup());
+    return cpus;
+  }
 
   // The scan of draw().
   std::optional<ViewChange> scan(LookAhead& ahead, const Renderer& renderer, uint64_t total) {

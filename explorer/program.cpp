@@ -1,11 +1,14 @@
 #include "explorer/program.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "explorer/args.h"
 #include "platform/console.h"
@@ -99,6 +102,33 @@ std::string find_companion(const std::string& name, const std::string& build_dir
   for (const fs::path& p : candidates)
     if (fs::is_regular_file(p, ec) && access(p.c_str(), X_OK) == 0) return p.lexically_normal();
   return {};
+}
+
+unsigned usable_cpus(const std::string& cgroup) {
+  unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+  cpu_set_t mask;
+  if (sched_getaffinity(0, sizeof mask, &mask) == 0) cpus = std::max(1, CPU_COUNT(&mask));
+  // cpu.max holds "max PERIOD" or "QUOTA PERIOD": microseconds of CPU time per period.
+  for (std::filesystem::path dir = cgroup; !dir.empty(); dir = dir.parent_path()) {
+    std::ifstream file(dir / "cpu.max");
+    std::string quota;
+    long long period = 0;
+    if (file >> quota >> period && quota != "max" && period > 0) {
+      char* end = nullptr;
+      const long long q = std::strtoll(quota.c_str(), &end, 10);
+      if (*end == '\0' && q > 0)
+        cpus = static_cast<unsigned>(std::clamp<long long>((q + period - 1) / period, 1, cpus));
+    }
+    if (dir == dir.root_path()) break;
+  }
+  return cpus;
+}
+
+std::string own_cgroup() {
+  std::ifstream file("/proc/self/cgroup");
+  for (std::string line; std::getline(file, line);)
+    if (line.rfind("0::", 0) == 0) return "/sys/fs/cgroup" + line.substr(3);
+  return "/sys/fs/cgroup";
 }
 
 std::string command_text(const std::vector<std::string>& args) {

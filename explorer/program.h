@@ -29,6 +29,13 @@ std::string exact_text(long double x);
 // the build tree puts it (../`build_dir`/`name`), then on PATH. Empty when there is none.
 std::string find_companion(const std::string& name, const std::string& build_dir);
 
+// The CPUs this process may run on: those of its affinity mask, fewer under a CPU quota of its
+// cgroup or of one above it (cpu.max of cgroup v2, from the folder `cgroup` up), never fewer
+// than one.
+unsigned usable_cpus(const std::string& cgroup);
+// The process's own cgroup folder (cgroup v2).
+std::string own_cgroup();
+
 // "morvante 100 -0.75 0 1.5 1.125 320 200 0.75" from the program's name and its arguments.
 std::string command_text(const std::vector<std::string>& args);
 

@@ -2,7 +2,12 @@
 // sessions one after the other in one process, each drawing what the program draws alone.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +102,55 @@ TEST(Session, TwoSessionsOneAfterTheOtherDrawWhatEachProgramDraws) {
       EXPECT_EQ(r.files.at(e.prefix + file), program.files.at(file)) << file;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The workers follow the CPUs the process may use: its affinity mask, and a CPU quota of its
+// cgroup or of one above it.
+TEST(Workers, OnePerUsableCpu) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("cgroup." + std::to_string(getpid()));
+  const std::filesystem::path own = root / "slice" / "app";
+  std::filesystem::create_directories(own);
+  const Result r = pc::testing::run([&] {
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    CPU_SET(0, &two);
+    CPU_SET(1, &two);
+    if (sched_setaffinity(0, sizeof two, &two) != 0) return 10;
+    if (explorer::usable_cpus(own.string()) != 2) return 11;
+    std::ofstream(root / "slice" / "cpu.max") << "150000 100000\n";  // 1.5 CPUs, above
+    if (explorer::usable_cpus(own.string()) != 2) return 12;
+    std::ofstream(own / "cpu.max") << "50000 100000\n";  // half a CPU: still one worker
+    if (explorer::usable_cpus(own.string()) != 1) return 13;
+    std::ofstream(own / "cpu.max") << "max 100000\n";
+    std::ofstream(root / "slice" / "cpu.max") << "max 100000\n";
+    CPU_ZERO(&two);
+    CPU_SET(0, &two);
+    if (sched_setaffinity(0, sizeof two, &two) != 0) return 14;
+    return explorer::usable_cpus(own.string()) == 1 ? 0 : 15;
+  });
+  std::filesystem::remove_all(root);
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// "complete" shows as the last pixel is plotted; the tones follow it.
+TEST(Session, CompleteBeforeTheTones) {
+  // The close button 50 ms into the first tone (drawing takes no time on the virtual clock).
+  const Result r = pc::testing::run_program(
+      morvante_run, "MORVANTE", {"16", "-0.75", "0", "1.5", "1.125", "16", "10"},
+      {.keys = {pc::testing::at_time(50, {pc::testing::kCloseButton})}});
+  EXPECT_EQ(r.status, 1);
+  ASSERT_FALSE(r.statuses.empty());
+  EXPECT_EQ(r.statuses.back(), "complete");
+  EXPECT_LE(r.tones.size(), 1u) << "ended during the first tone";
 }
 
 }  // namespace
