@@ -46,8 +46,9 @@ sleep 1
 close_like_escape 5
 echo "closed in the pause"
 
-# While drawing a slow view: the report comes at once, with the point of a pixel.
-launch out.txt "$morvante" 100000 -0.7435 0.1314 0.002 0.0015 640 480
+# While drawing a view that takes minutes (2^31 - 1 iterations near the boundary): the report
+# comes at once, with the point of a pixel.
+launch out.txt "$morvante" 2147483647 -0.7435 0.1314 0.002 0.0015 640 480
 win=$(window_of '^MORVANTE') || die "no MORVANTE window"
 eventually "drawing under way" 60 bash -c "xdotool getwindowname $win | grep -q '% drawn'"
 "$wm_close" "$win"
