@@ -37,14 +37,17 @@ class PerturbationRenderer {
     const explorer::View<Real>& v = f_.view;
     for (int ix = 0; ix < f_.maxx; ++ix) cR_.push_back(V::real_of_column(ix, f_.maxx, v));
     for (int iy = 0; iy < f_.maxy; ++iy) cI_.push_back(V::imag_of_row(iy, f_.maxy, v));
-    ref_ = std::make_unique<ReferenceOrbit>(v.centerR.get_mpfr(), v.centerI.get_mpfr(), P,
-                                            static_cast<size_t>(f_.max_iter) + 2);
+    forms_ = view_closed_forms();
+    // A view that the closed forms settle needs no reference orbit.
+    if (forms_ > 0) return;
+    ref_ = std::make_unique<ReferenceOrbit>(
+        v.centerR.get_mpfr(), v.centerI.get_mpfr(), P,
+        std::min(static_cast<size_t>(f_.max_iter) + 2, ReferenceOrbit::most_points(P)));
     const long spacing = (f_.k.eps1 * 0x1p24).exponent();
     fine_ = spacing < kDoubleSpacingExponent;
     scale_bits_ = fine_ ? 0 : static_cast<int>(std::max(0L, kScaledSpacing - spacing));
     for (const Real& c : cR_) dcR_.push_back(FloatExp::of((c - v.centerR).get_mpfr()));
     for (const Real& c : cI_) dcI_.push_back(FloatExp::of((c - v.centerI).get_mpfr()));
-    forms_ = view_closed_forms();
     const FloatExp eps1 = FloatExp::of(f_.k.eps1.get_mpfr()),
                    eps = FloatExp::of(f_.k.eps.get_mpfr());
     coarse_ = std::make_unique<Perturbed<double>>(*ref_, eps1.to_double(), eps.to_double(),
@@ -69,9 +72,6 @@ class PerturbationRenderer {
   explorer::Classification classify_point(const Real& cR, const Real& cI) const {
     return explorer::classify<V>(cR, cI, f_.max_iter, f_.k);
   }
-
-  // The reference orbit's length, for reports.
-  size_t reference_size() const { return ref_->size(); }
 
   // Pixel (ix, iy) of the scan (row iy from the bottom).
   explorer::Classification pixel(int ix, int iy, const std::atomic<bool>* cancel = nullptr) const {

@@ -1,5 +1,6 @@
 #include "deep/reference.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -46,6 +47,13 @@ ReferenceOrbit::ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec,
     mpfr_sub(t.x, sR.x, sI.x, MPFR_RNDN);
     mpfr_add(zR.x, t.x, CR, MPFR_RNDN);
   }
+}
+
+size_t ReferenceOrbit::most_points(mpfr_prec_t prec) {
+  // Two values a point, each its limbs, exponent and kind, as double and as FloatExp.
+  const size_t bytes = 2 * (mpfr_custom_get_size(prec) + sizeof(mpfr_exp_t) + sizeof(int) +
+                            sizeof(double) + sizeof(FloatExp));
+  return std::max<size_t>(2, kMemory / bytes);
 }
 
 void ReferenceOrbit::keep(mpfr_srcptr x) {

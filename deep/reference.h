@@ -20,6 +20,11 @@ class ReferenceOrbit {
   ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, size_t most,
                  const std::atomic<bool>* cancel = nullptr);
 
+  // The longest orbit kept at precision `prec` in kMemory bytes: pixels whose orbits go on
+  // past the end of a shorter reference restart from its start.
+  static size_t most_points(mpfr_prec_t prec);
+  static constexpr size_t kMemory = size_t{64} << 20;
+
   size_t size() const { return re_.size(); }
   bool escaped() const { return escaped_; }  // the last point lies beyond |Z| = 2
   mpfr_prec_t precision() const { return prec_; }

@@ -111,3 +111,25 @@ TEST(Fathom, ZoomPastTheDeepestViewBeepsAndSaysWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reference orbit that never escapes is kept only as long as memory allows: at max_iter
+// 2^31 - 1 the pixels go on past its end from its start, and the picture is the one a short
+// max_iter gives (every pixel settles on its period-4 cycle long before).
+TEST(Fathom, ReferenceOrbitsStayWithinTheirMemory) {
+  EXPECT_LT(deep::ReferenceOrbit::most_points(448) * 2 * (7 * 8), deep::ReferenceOrbit::kMemory);
+  EXPECT_GE(deep::ReferenceOrbit::most_points(65536), 2u);
+  // Around the nucleus of a period-4 component, which no closed form settles.
+  std::vector<std::string> args = {
+      "2147483647", "-0.1565201668337550", "1.032247108922831", "1e-30", "7.5e-31", "8", "6"};
+  const Result huge = fathom(args, {.keys = {on_wait({kEsc})}});
+  args[0] = "1000";
+  const Result small = fathom(args, {.keys = {on_wait({kEsc})}});
+  EXPECT_EQ(huge.status, 1);
+  ASSERT_FALSE(huge.screen.empty());
+  EXPECT_EQ(huge.screen, small.screen);
+  EXPECT_EQ(huge.screen[0], explorer::period_color(4) & 0xFF);
+}
+
+}  // namespace
