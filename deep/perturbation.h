@@ -68,12 +68,19 @@ class Perturbed {
   // The classification of c = C + dc (dc scaled by 2^S); nothing when it needs precision P.
   std::optional<explorer::Classification> run(const T& dcR, const T& dcI,
                                               const std::atomic<bool>* cancel) const {
+    return scale_bits_ == 0 ? pass<false>(dcR, dcI, cancel) : pass<true>(dcR, dcI, cancel);
+  }
+
+ private:
+  template <bool kScaled>
+  std::optional<explorer::Classification> pass(const T& dcR, const T& dcI,
+                                               const std::atomic<bool>* cancel) const {
     const T FOUR = 4.0;
     State s, saved;
     T absz = 0.0;
     int32_t compare = 1, next_compare = 1, i = 0, period = 0;
     while (i < max_iter_ && absz < FOUR && period == 0) {
-      step(s, absz, dcR, dcI);
+      if (!step<kScaled>(s, absz, dcR, dcI)) return {};
       if (--next_compare == 0) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) break;
         T DR, DI, noise;
@@ -81,7 +88,7 @@ class Perturbed {
         if (within(DR, DI, noise * kUnresolved) && !(noise * kUnresolved < eps1_)) return {};
         if (within(DR, DI, eps1_)) {
           for (int32_t j = 0; j < compare && absz < FOUR && period == 0;) {
-            step(s, absz, dcR, dcI);
+            if (!step<kScaled>(s, absz, dcR, dcI)) return {};
             ++j;
             difference(s, saved, DR, DI, noise);
             if (within(DR, DI, eps_)) period = j;
@@ -96,7 +103,6 @@ class Perturbed {
     return explorer::Classification{period, i};
   }
 
- private:
   // An orbit point: z = Z_m + δ, with δ and z scaled by 2^S.
   struct State {
     size_t m = 0;
@@ -109,24 +115,44 @@ class Perturbed {
     return fabs(re) + fabs(im);
   }
 
-  // One orbit step from s; absz: |z|^2 before it.
-  void step(State& s, T& absz, const T& dcR, const T& dcI) const {
-    const T uR = s.zR * unscale_, uI = s.zI * unscale_;
+  // x unscaled, x itself without a scale.
+  template <bool kScaled>
+  T unscaled(const T& x) const {
+    if constexpr (kScaled)
+      return x * unscale_;
+    else
+      return x;
+  }
+
+  // One orbit step from s; absz: |z|^2 before it. False when the orbit reaches the end of a
+  // reference that was cut short (not escaped) while still following it: the reference's start
+  // cannot carry it on, and the pixel needs precision P.
+  template <bool kScaled>
+  bool step(State& s, T& absz, const T& dcR, const T& dcI) const {
+    const T uR = unscaled<kScaled>(s.zR), uI = unscaled<kScaled>(s.zI);
     absz = uR * uR + uI * uI;
     const RefPoint<T> Z = reference_point(ref_, s.m, static_cast<T*>(nullptr));
     // δ' = (2·Z + δ)·δ + dc, the factor unscaled.
-    const T tR = Z.re + Z.re + s.dR * unscale_, tI = Z.im + Z.im + s.dI * unscale_;
+    const T tR = Z.re + Z.re + unscaled<kScaled>(s.dR), tI = Z.im + Z.im + unscaled<kScaled>(s.dI);
     const T nR = tR * s.dR - tI * s.dI + dcR;
     const T nI = tR * s.dI + tI * s.dR + dcI;
     ++s.m;
     const RefPoint<T> next = reference_point(ref_, s.m, static_cast<T*>(nullptr));
-    s.zR = next.re * scale_ + nR;
-    s.zI = next.im * scale_ + nI;
-    if (s.m == ref_.size() - 1 || magnitude(s.zR, s.zI) < magnitude(nR, nI)) {
+    if constexpr (kScaled) {
+      s.zR = next.re * scale_ + nR;
+      s.zI = next.im * scale_ + nI;
+    } else {
+      s.zR = next.re + nR;
+      s.zI = next.im + nI;
+    }
+    const bool closer = magnitude(s.zR, s.zI) < magnitude(nR, nI);
+    if (s.m == ref_.size() - 1 && !closer && !ref_.escaped()) return false;
+    if (closer || s.m == ref_.size() - 1) {
       s.dR = s.zR, s.dI = s.zI, s.m = 0;
     } else {
       s.dR = nR, s.dI = nI;
     }
+    return true;
   }
 
   // a − b, and what hardware rounding may hide of it.

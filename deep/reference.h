@@ -20,10 +20,10 @@ class ReferenceOrbit {
   ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, size_t most,
                  const std::atomic<bool>* cancel = nullptr);
 
-  // The longest orbit kept at precision `prec` in kMemory bytes: pixels whose orbits go on
-  // past the end of a shorter reference restart from its start.
+  // The longest orbit kept at precision `prec` in kMemory bytes. A pixel that outlives a
+  // reference cut short while still following it is computed at precision P.
   static size_t most_points(mpfr_prec_t prec);
-  static constexpr size_t kMemory = size_t{64} << 20;
+  static constexpr size_t kMemory = size_t{256} << 20;
 
   size_t size() const { return re_.size(); }
   bool escaped() const { return escaped_; }  // the last point lies beyond |Z| = 2

@@ -115,10 +115,11 @@ TEST(Fathom, ZoomPastTheDeepestViewBeepsAndSaysWhy) {
 namespace {
 
 // A reference orbit that never escapes is kept only as long as memory allows: at max_iter
-// 2^31 - 1 the pixels go on past its end from its start, and the picture is the one a short
-// max_iter gives (every pixel settles on its period-4 cycle long before).
+// 2^31 - 1 the picture is the one a short max_iter gives (every pixel settles on its period-4
+// cycle long before the reference ends).
 TEST(Fathom, ReferenceOrbitsStayWithinTheirMemory) {
   EXPECT_LT(deep::ReferenceOrbit::most_points(448) * 2 * (7 * 8), deep::ReferenceOrbit::kMemory);
+  EXPECT_GE(deep::ReferenceOrbit::most_points(33344), 30000u) << "1e-10000 at 30000 iterations";
   EXPECT_GE(deep::ReferenceOrbit::most_points(65536), 2u);
   // Around the nucleus of a period-4 component, which no closed form settles.
   std::vector<std::string> args = {
@@ -130,6 +131,28 @@ TEST(Fathom, ReferenceOrbitsStayWithinTheirMemory) {
   ASSERT_FALSE(huge.screen.empty());
   EXPECT_EQ(huge.screen, small.screen);
   EXPECT_EQ(huge.screen[0], explorer::period_color(4) & 0xFF);
+}
+
+// A pixel that outlives a reference cut short while it still follows it has no perturbed
+// result (it is computed at precision P); past a reference that escaped it goes on from the
+// reference's start.
+TEST(Fathom, PixelsPastTheEndOfTheReference) {
+  const mpfr_prec_t P = 192;
+  const bigfloat cR = bigfloat::parse("-0.1565201668337550", P);
+  const bigfloat cI = bigfloat::parse("1.032247108922831", P);
+  const deep::ReferenceOrbit cut(cR.get_mpfr(), cI.get_mpfr(), P, 50);
+  ASSERT_FALSE(cut.escaped());
+  const deep::Perturbed<double> near_cut(cut, 1e-8, 1e-4, 1000);
+  EXPECT_FALSE(near_cut.run(1e-30, 1e-30, nullptr).has_value());
+  // The reference 0.3 + 0.6i escapes after a few steps; a pixel 1e-30 from it escapes then
+  // too, and one in the main cardioid's neighbourhood is carried on from the start.
+  const bigfloat eR = bigfloat::parse("0.3", P), eI = bigfloat::parse("0.6", P);
+  const deep::ReferenceOrbit escaped(eR.get_mpfr(), eI.get_mpfr(), P, 1000);
+  ASSERT_TRUE(escaped.escaped());
+  const deep::Perturbed<double> past(escaped, 1e-8, 1e-4, 1000);
+  const auto inside = past.run(-0.3 - 0.3, -0.6 + 0.1, nullptr);  // c = 0 + 0.1i
+  ASSERT_TRUE(inside.has_value());
+  EXPECT_EQ(inside->period, 1);
 }
 
 }  // namespace
