@@ -140,7 +140,8 @@ TEST(Fathom, PixelsPastTheEndOfTheReference) {
   const mpfr_prec_t P = 192;
   const bigfloat cR = bigfloat::parse("-0.1565201668337550", P);
   const bigfloat cI = bigfloat::parse("1.032247108922831", P);
-  const deep::ReferenceOrbit cut(cR.get_mpfr(), cI.get_mpfr(), P, 50);
+  const deep::ReferenceOrbit cut(cR.get_mpfr(), cI.get_mpfr(), P,
+                                 5);  // before any checkpoint could find the period
   ASSERT_FALSE(cut.escaped());
   const deep::Perturbed<double> near_cut(cut, 1e-8, 1e-4, 1000);
   EXPECT_FALSE(near_cut.run(1e-30, 1e-30, nullptr).has_value());
