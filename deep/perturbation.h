@@ -1,9 +1,10 @@
 // The general path of one pixel c = C + dc as differences from a reference orbit of C: the
 // pixel's orbit point is z = Z_m + δ, with Z_m the reference's point at precision P and δ a
 // hardware number (double, or FloatExp past double's range). Each step is
-// δ ← (2·Z_m + δ)·δ + dc, m ← m + 1; when z comes closer to 0 than δ is large (or the
-// reference ends), δ restarts from the reference's start: δ ← z, m ← 0 (rebasing), so that
-// δ stays small beside z and no pixel follows the reference where it should not.
+// δ ← (2·Z_m + δ)·δ + dc, m ← m + 1; when z comes closer to 0 than δ is large (or reaches the
+// end of a reference that escaped), δ restarts from the reference's start: δ ← z, m ← 0
+// (rebasing), so that δ stays small beside z and no pixel follows the reference where it
+// should not.
 //
 // The cycle detector is the general path's, on the differences: two orbit points z_a and z_b
 // differ by (Z_ma − Z_mb) + (δ_a − δ_b), where Z_ma − Z_mb is exactly 0 for the same
@@ -46,7 +47,8 @@ inline FloatExp to_number(const FloatExp& x, FloatExp*) {
 // checkpoint's tolerance eps1 lies below that resolution, what the checkpoint finds depends
 // on the last bits of the orbit at precision P (whether its rounding has closed the cycle
 // exactly by then); no difference of hardware numbers can know it. run() then gives no result,
-// and the pixel is classified at precision P.
+// and the pixel is classified at precision P; so too when the orbit outlives a reference cut
+// short (by its memory) while still following it.
 //
 // The differences are kept scaled by 2^S (S = `scale_bits`), so that those of a view finer than
 // double's range still fit a double: δ up to the size of z times 2^S, dc and eps1 far above
