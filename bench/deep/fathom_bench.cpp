@@ -7,9 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "deep/newton.h"
 #include "explorer/morvante.h"
-#include "multiprec/decimal.h"
 #include "tests/deep/agreement.h"
 
 namespace {
@@ -77,24 +75,8 @@ void compare(const DeepView& d) {
       direct / perturbed, a.equal);
 }
 
-std::pair<std::string, std::string> nucleus_near_i(const char* offset, long period,
-                                                   mpfr_prec_t prec) {
-  const bigfloat d = bigfloat::parse(offset, prec);
-  const bigfloat i = d + bigfloat(1.0L, prec);
-  mpfr_t cR, cI;
-  mpfr_init2(cR, prec);
-  mpfr_init2(cI, prec);
-  mpfr_set(cR, d.get_mpfr(), MPFR_RNDN);
-  mpfr_set(cI, i.get_mpfr(), MPFR_RNDN);
-  deep::find_nucleus(cR, cI, period);
-  std::pair<std::string, std::string> texts = {ExactText(cR), ExactText(cI)};
-  mpfr_clear(cR);
-  mpfr_clear(cI);
-  return texts;
-}
-
 void report() {
-  const auto m100 = nucleus_near_i("1e-50", 127, 1024);
+  const auto m100 = deeptest::nucleus_near_i("1e-50", 127, 1024).value();
   const DeepView views[] = {
       {"Misiurewicz i 1e-100", 5000, "0", "1", "1e-100", "7.5e-101", 160, 120},
       {"boundary 1e-100", 5000, "-0.74364388703715870475219150611477445893569010188284510827341",

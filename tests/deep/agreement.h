@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "deep/fathom.h"
+#include "deep/newton.h"
+#include "multiprec/decimal.h"
 
 namespace deeptest {
 
@@ -20,6 +24,25 @@ struct DeepView {
   std::string cR, cI, dR, dI;
   int16_t maxx, maxy;
 };
+
+// The texts of the nucleus of period `period` that Newton's method finds from
+// i + offset·(1 + i) at `prec` bits; nothing when it finds none.
+inline std::optional<std::pair<std::string, std::string>> nucleus_near_i(const char* offset,
+                                                                         long period,
+                                                                         mpfr_prec_t prec) {
+  const bigfloat d = bigfloat::parse(offset, prec);
+  const bigfloat i = d + bigfloat(1.0L, prec);
+  mpfr_t cR, cI;
+  mpfr_init2(cR, prec);
+  mpfr_init2(cI, prec);
+  mpfr_set(cR, d.get_mpfr(), MPFR_RNDN);
+  mpfr_set(cI, i.get_mpfr(), MPFR_RNDN);
+  std::optional<std::pair<std::string, std::string>> texts;
+  if (deep::find_nucleus(cR, cI, period)) texts.emplace(ExactText(cR), ExactText(cI));
+  mpfr_clear(cR);
+  mpfr_clear(cI);
+  return texts;
+}
 
 inline explorer::View<bigfloat> view_of(const DeepView& d) {
   const explorer::View<bigfloat> wide = {

@@ -3,34 +3,15 @@
 
 #include <chrono>
 
-#include "deep/newton.h"
-#include "multiprec/decimal.h"
 #include "tests/deep/agreement.h"
 
 namespace {
 
 using deeptest::DeepView;
 
-// The nucleus of period `period` found from i + offset·(1 + i), as texts.
-std::pair<std::string, std::string> nucleus_near_i(const char* offset, long period,
-                                                   mpfr_prec_t prec) {
-  bigfloat d = bigfloat::parse(offset, prec);
-  bigfloat r = d, i = d + bigfloat(1, prec);
-  mpfr_t cR, cI;
-  mpfr_init2(cR, prec);
-  mpfr_init2(cI, prec);
-  mpfr_set(cR, r.get_mpfr(), MPFR_RNDN);
-  mpfr_set(cI, i.get_mpfr(), MPFR_RNDN);
-  EXPECT_TRUE(deep::find_nucleus(cR, cI, period));
-  std::pair<std::string, std::string> texts = {ExactText(cR), ExactText(cI)};
-  mpfr_clear(cR);
-  mpfr_clear(cI);
-  return texts;
-}
-
 std::vector<DeepView> views() {
-  const auto m100 = nucleus_near_i("1e-50", 127, 1024);
-  const auto m300 = nucleus_near_i("1e-150", 399, 2048);
+  const auto m100 = deeptest::nucleus_near_i("1e-50", 127, 1024).value();
+  const auto m300 = deeptest::nucleus_near_i("1e-150", 399, 2048).value();
   return {
       {"boundary 1e-60", 3000, "-0.7436438870371587048", "0.1318259042053119763", "1e-60",
        "7.5e-61", 40, 30},
