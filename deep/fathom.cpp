@@ -2,6 +2,7 @@
 
 int fathom_run(int argc, char** argv) {
   using explorer::FathomVariant;
+  explorer::answer_option<FathomVariant>(argc, argv);
   // The view's precision from the texts, then the texts rounded once to it.
   const auto first = explorer::parse_settings<FathomVariant>(argc, argv);
   const mpfr_prec_t P = FathomVariant::precision(

@@ -74,6 +74,29 @@ Settings<typename V::Real> parse_settings(int argc, char** argv) {
   return parse_settings<V>(argc, argv, [](const char* text) { return V::parse_real(text); });
 }
 
+// `--help` or `--version` as the only argument: the usage or the version on standard output,
+// and the end of the program with status 0. Any other command line is left to the program.
+template <class V>
+void answer_option(int argc, char** argv) {
+  if (argc != 2) return;
+  const std::string option = argv[1];
+  if (option == "--help") {
+    std::string name = V::kName;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::printf(
+        "usage: %s [max_iter [x_center [y_center [x_delta [y_delta [maxx [maxy "
+        "[BRIGHT]]]]]]]]\n",
+        name.c_str());
+    print_usage_table(V::kDeltaMinimum);
+    std::printf("\n");
+  } else if (option == "--version") {
+    std::printf("%s version %s\n", V::kName, V::kVersion);
+  } else {
+    return;
+  }
+  pc::end_program(0);
+}
+
 // A change of view asked for by the mouse and not yet drawn: a zoom by `zoom_steps` (wheel
 // steps counted together) or the way back.
 template <class Real>
@@ -115,7 +138,10 @@ class Explorer {
   Explorer& operator=(const Explorer&) = delete;
 
   // The program: start-up, then each view drawn until the user asks for another one.
-  static int run(int argc, char** argv) { return run(parse_settings<V>(argc, argv)); }
+  static int run(int argc, char** argv) {
+    answer_option<V>(argc, argv);
+    return run(parse_settings<V>(argc, argv));
+  }
   static int run(const Settings<Real>& settings) {
     Explorer session(settings);
     session.start();

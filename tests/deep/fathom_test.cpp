@@ -43,6 +43,12 @@ const std::vector<std::string> kDeep = {"1000",
                                         "48",
                                         "36"};
 
+TEST(Fathom, VersionAlone) {
+  const Result r = fathom({"--version"}, {});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "FATHOM version 1.0\n");
+}
+
 TEST(Fathom, ExitReportNamesFathomAndItsDeepestDelta) {
   const Result r =
       fathom({"64", "-0.75", "0", "1.5", "1.125", "32", "24"}, {.keys = {on_wait({kEsc})}});

@@ -154,3 +154,25 @@ TEST(Session, CompleteBeforeTheTones) {
 }
 
 }  // namespace
+
+namespace {
+
+// --help and --version alone print and end with status 0, before any window.
+TEST(Session, HelpAndVersion) {
+  const Result help = pc::testing::run_program(morvante_run, "MORVANTE", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: morvante [max_iter [x_center [y_center", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("\nMAX_ITER   16384        1        2^31"), std::string::npos);
+  EXPECT_FALSE(help.graphics);
+  EXPECT_EQ(help.mode, -1) << "no screen was opened";
+  const Result version = pc::testing::run_program(veldrine_run, "VELDRINE", {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "VELDRINE version 0.12\n");
+  // With more arguments "--help" is the first number of the command line, as ever.
+  const Result numbers =
+      pc::testing::run_program(morvante_run, "MORVANTE", {"--help", "0", "0", "1", "1", "4", "3"},
+                               {.keys = {pc::testing::on_wait({27})}});
+  EXPECT_EQ(numbers.status, 1);
+}
+
+}  // namespace
