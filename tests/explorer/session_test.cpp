@@ -163,8 +163,7 @@ TEST(Session, HelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: morvante [max_iter [x_center [y_center", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("\nMAX_ITER   16384        1        2^31"), std::string::npos);
-  EXPECT_FALSE(help.graphics);
-  EXPECT_EQ(help.mode, -1) << "no screen was opened";
+  EXPECT_TRUE(help.statuses.empty()) << "nothing was drawn";
   const Result version = pc::testing::run_program(veldrine_run, "VELDRINE", {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "VELDRINE version 0.12\n");
