@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -81,12 +80,10 @@ void answer_option(int argc, char** argv) {
   if (argc != 2) return;
   const std::string option = argv[1];
   if (option == "--help") {
-    std::string name = V::kName;
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::printf(
         "usage: %s [max_iter [x_center [y_center [x_delta [y_delta [maxx [maxy "
         "[BRIGHT]]]]]]]]\n",
-        name.c_str());
+        lower(V::kName).c_str());
     print_usage_table(V::kDeltaMinimum);
     std::printf("\n");
   } else if (option == "--version") {
@@ -551,11 +548,6 @@ class Explorer {
     if (level_ == 0 && current_ == command_line_view_) return "";
     if (level_ >= 0 && level_ <= 40) return " x" + std::to_string(uint64_t{1} << level_);
     return " x2^" + std::to_string(level_);
-  }
-
-  static std::string lower(std::string name) {
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
   }
 
   // The command line that draws the view in force again, in this program.

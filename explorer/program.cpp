@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -129,6 +130,11 @@ std::string own_cgroup() {
   for (std::string line; std::getline(file, line);)
     if (line.rfind("0::", 0) == 0) return "/sys/fs/cgroup" + line.substr(3);
   return "/sys/fs/cgroup";
+}
+
+std::string lower(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
 }
 
 std::string command_text(const std::vector<std::string>& args) {

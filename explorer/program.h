@@ -39,4 +39,7 @@ std::string own_cgroup();
 // "morvante 100 -0.75 0 1.5 1.125 320 200 0.75" from the program's name and its arguments.
 std::string command_text(const std::vector<std::string>& args);
 
+// A program's name as its executable is called: "MORVANTE" gives "morvante".
+std::string lower(std::string name);
+
 }  // namespace explorer
