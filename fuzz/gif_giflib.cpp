@@ -1,6 +1,6 @@
-// Differential: every GIF the decoder accepts with a valid code stream that giflib decodes too
-// (its first image) gives the same size, the same colour indices and the same palette, the
-// colour table that applies divided by 4.
+// Differential: every GIF the decoder accepts, giflib reads too (its first image), with the same
+// size, the same colour indices and the same palette, the colour table that applies divided
+// by 4.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -63,26 +63,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   imagecodec::MemorySource in(data, size);
   fuzz::GifCanvas canvas;
+  // giflib holds no image without pixels.
   if (imagecodec::DecodeGif(in, canvas) != imagecodec::CodecError::None || !canvas.kept() ||
-      canvas.guessed)
+      canvas.picture().pixels.empty())
     return 0;
 
+  // What the decoder shows, giflib reads too, to the same picture.
   Input input{data, size, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&input, ReadInput, &error);
-  if (gif == nullptr) return 0;
+  if (gif == nullptr) fuzz::Fail("giflib refuses the header of a file the decoder shows");
   fuzz::Picture theirs;
   const ColorMapObject* map = nullptr;
-  if (ReadFirstImage(gif, theirs, map) && map != nullptr) {
-    // Where a local table is smaller, the global one shows through.
-    std::copy(std::begin(canvas.picture().palette), std::end(canvas.picture().palette),
-              theirs.palette);
-    for (int i = 0; i < map->ColorCount && i < 256; ++i)
-      theirs.palette[i] = {static_cast<BYTE>(map->Colors[i].Red >> 2),
-                           static_cast<BYTE>(map->Colors[i].Green >> 2),
-                           static_cast<BYTE>(map->Colors[i].Blue >> 2)};
-    fuzz::ExpectSame(canvas.picture(), theirs, "the decoder and giflib disagree");
-  }
+  if (!ReadFirstImage(gif, theirs, map) || map == nullptr)
+    fuzz::Fail("giflib refuses the image of a file the decoder shows");
+  // Where a local table is smaller, the global one shows through.
+  std::copy(std::begin(canvas.picture().palette), std::end(canvas.picture().palette),
+            theirs.palette);
+  for (int i = 0; i < map->ColorCount && i < 256; ++i)
+    theirs.palette[i] = {static_cast<BYTE>(map->Colors[i].Red >> 2),
+                         static_cast<BYTE>(map->Colors[i].Green >> 2),
+                         static_cast<BYTE>(map->Colors[i].Blue >> 2)};
+  fuzz::ExpectSame(canvas.picture(), theirs, "the decoder and giflib disagree");
   DGifCloseFile(gif, &error);
   return 0;
 }

@@ -61,10 +61,8 @@ class GifCanvas : public imagecodec::GifPixelSink, public Canvas {
   void PutRow(unsigned row, const BYTE* pixels, unsigned count) override {
     Put(row, pixels, count);
   }
-  void CodeGuessed() override { guessed = true; }
   imagecodec::LogicalScreenDescriptor screen = {};
   imagecodec::ImageDescriptor image = {};
-  bool guessed = false;  // the data was not a valid code stream
 };
 
 // A PCX image starts on the palette a new graphics mode has, as on the screen.

@@ -18,9 +18,28 @@ bool MemorySink::Write(const BYTE* Data, std::size_t Size) {
 }
 
 bool ByteReader::Fill() {
+  // The last kTailBytes of what the buffer held move to the tail.
+  if (end_ >= kTailBytes) {
+    std::memcpy(tail_, buffer_ + end_ - kTailBytes, kTailBytes);
+    tail_size_ = kTailBytes;
+  } else {
+    const std::size_t Keep = std::min(tail_size_, kTailBytes - end_);
+    std::memmove(tail_, tail_ + tail_size_ - Keep, Keep);
+    std::memcpy(tail_ + Keep, buffer_, end_);
+    tail_size_ = Keep + end_;
+  }
   pos_ = 0;
   end_ = source_.Read(buffer_, sizeof buffer_);
+  total_ += end_;
   return end_ > 0;
+}
+
+bool ByteReader::Tail(BYTE* Out, std::size_t Size, std::size_t Least) {
+  while (Fill()) {
+  }
+  if (total_ < Least || tail_size_ < Size) return false;
+  std::memcpy(Out, tail_ + tail_size_ - Size, Size);
+  return true;
 }
 
 std::size_t ByteReader::Read(BYTE* Out, std::size_t Size) {

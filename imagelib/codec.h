@@ -29,6 +29,8 @@ enum class CodecError {
   GifLocalColorTableShort,
   GifCodeSizeUnsupported,
   GifExpansionOverflow,
+  GifUndefinedCode,
+  GifImageIncomplete,
   GifNoTrailer,
   // GIF writer
   GifCannotCreate,
@@ -95,12 +97,19 @@ class ByteReader {
   }
   std::size_t Read(BYTE* Out, std::size_t Size);
   bool ReadAll(BYTE* Out, std::size_t Size) { return Read(Out, Size) == Size; }
+  // Reads to the end of the source and gives its last Size bytes (at most kTailBytes), read
+  // before or not; false when the source holds fewer than `Least` bytes (Least >= Size).
+  bool Tail(BYTE* Out, std::size_t Size, std::size_t Least);
+  static constexpr std::size_t kTailBytes = 1024;
 
  private:
   bool Fill();
   ByteSource& source_;
   BYTE buffer_[1 << 16];
   std::size_t pos_ = 0, end_ = 0;
+  BYTE tail_[kTailBytes];  // the last bytes before those in the buffer
+  std::size_t tail_size_ = 0;
+  std::size_t total_ = 0;  // bytes read from the source
 };
 
 // Where an encoder takes the picture from.

@@ -90,7 +90,10 @@ void WriteGIFFile(const char* FileName, uint16_t ScreenWidth, uint16_t ScreenHei
                   uint16_t ImageLeft) {
   const std::string Name = imagefile::ImageFileName(FileName, ".gif");
   imagefile::OutputFile Out;
-  if (!Out.Open(Name)) imagefile::EndWith(CodecError::GifCannotCreate, Name);
+  if (!Out.Open(Name)) {
+    std::fprintf(stderr, "Could not save %s: %s\n", Name.c_str(), Out.Problem().c_str());
+    imagefile::EndWith(CodecError::GifCannotCreate, Name);
+  }
   imagefile::ScreenSource Screen(ImageLeft, ImageTop);
   const imagecodec::GifLayout Layout = {ScreenWidth, ScreenHeight, ImageLeft,
                                         ImageTop,    ImageWidth,   ImageHeight};

@@ -67,6 +67,9 @@ class Expander {
     return Result;
   }
 
+  // Every pixel of the image was decoded, from whole codes.
+  bool Complete() const { return (width_ == 0 || ScanLine == height_) && !CodeCut; }
+
  private:
   void InitTable() {
     NumOfBits = FirstBits;
@@ -111,6 +114,7 @@ class Expander {
     if (NextBitPos + NumOfBits >= FastPathLimit) [[unlikely]] {
       if (NextBitPos + NumOfBits >= kBlockBits && !RefillWindow()) return EndCode;
       if (NextBitPos >= ValidBits) return EndCode;
+      if (NextBitPos + NumOfBits > ValidBits) CodeCut = true;  // read with zeros for the rest
     }
     const unsigned BytePos = NextBitPos >> 3;
     const uint32_t Window =
@@ -149,14 +153,8 @@ class Expander {
     return false;
   }
 
-  // Lengths are known for the strings of a valid stream: roots have one character, every
-  // string one more than its prefix.
+  // Roots have one character, every string one more than its prefix.
   unsigned LengthOf(unsigned Code) const { return Code < FirstCode ? 1 : length_[Code]; }
-
-  void Guessed() {
-    Regular = false;
-    sink_.CodeGuessed();
-  }
 
   bool OutPixel(unsigned Color) {
     Row[Pixel++] = static_cast<BYTE>(Color);
@@ -188,18 +186,19 @@ class Expander {
         continue;
       }
       if (AfterClear) {
-        if (NewCode >= ClearCode) Guessed();
+        if (NewCode >= FirstCode) return CodecError::GifUndefinedCode;  // no string yet
         AfterClear = false;
         OldCode = NewCode;
         Character = NewCode & 0xFF;
         if (OutPixel(NewCode)) return CodecError::None;
         continue;
       }
-      if (NewCode > NextCode) Guessed();
-      // A string of a valid stream that fits in the row is written there directly, last
-      // character first; any other goes through the stack.
+      // Only the string being defined may be named before it is in the table.
+      if (NewCode > NextCode) return CodecError::GifUndefinedCode;
+      // A string that fits in the row is written there directly, last character first; any
+      // other goes through the stack.
       const unsigned Length = NewCode < NextCode ? LengthOf(NewCode) : LengthOf(OldCode) + 1;
-      if (Regular && Length <= width_ - Pixel) {
+      if (Length <= width_ - Pixel) {
         BYTE* Out = Row + Pixel + Length;
         unsigned Code = NewCode;
         if (NewCode >=
@@ -245,7 +244,6 @@ class Expander {
   std::vector<BYTE> line_;  // the row being filled
   BYTE* const Row = line_.data();
   unsigned Pixel = 0, ScanLine = 0;  // where the next pixel goes
-  bool Regular = true;               // every code so far named a known string
 
   unsigned ClearCode = 0, EndCode = 0, FirstCode = 0, FirstBits = 0;
   unsigned NumOfBits = 0, NextCode = 0, MaxCode = 0;
@@ -253,13 +251,14 @@ class Expander {
   BYTE ExpandBuf[kSubBlockBytes + 2];
   unsigned BytesLeftInBlock = 0;
   bool DataEnded = false;      // the block terminator has been read
+  bool CodeCut = false;        // a code was cut short by the end of the data
   unsigned ValidBits = 0;      // bits of ExpandBuf holding data (all of it until the data ended)
   unsigned FastPathLimit = 0;  // InCode reads directly while NextBitPos + NumOfBits is below this
 
   uint16_t prefix_code[kTableSize] = {};
   BYTE append_character[kTableSize] = {};
   BYTE decode_stack[kTableSize] = {};
-  uint16_t length_[kTableSize] = {};  // characters of each string code, while Regular
+  uint16_t length_[kTableSize] = {};  // characters of each string code
 };
 
 }  // namespace
@@ -298,6 +297,7 @@ CodecError DecodeGif(ByteSource& Source, GifPixelSink& Sink) {
     return Began;
 
   // The data ends at once when the minimum code size is missing; the trailer check fails then.
+  bool Complete = false;
   const int CodeSize = In.Get();
   if (CodeSize >= 0) {
     if (CodeSize < static_cast<int>(kMinCodeSize) || CodeSize > static_cast<int>(kMaxCodeSize))
@@ -306,10 +306,11 @@ CodecError DecodeGif(ByteSource& Source, GifPixelSink& Sink) {
     if (!Expanding) return CodecError::GifNoMemory;
     const CodecError Result = Expanding->Run(static_cast<unsigned>(CodeSize));
     if (Result != CodecError::None) return Result;
+    Complete = Expanding->Complete();
   }
   const int Next = In.Get();
   if (Next != kTrailer && Next != kExtensionIntroducer) return CodecError::GifNoTrailer;
-  return CodecError::None;
+  return Complete ? CodecError::None : CodecError::GifImageIncomplete;
 }
 
 }  // namespace imagecodec

@@ -22,13 +22,12 @@ class GifPixelSink {
   // Row `Row` of the image (0 = top): `Count` indices from its first column; fewer than the
   // image's width only for the last row of data that ends early.
   virtual void PutRow(unsigned Row, const BYTE* Pixels, unsigned Count) = 0;
-  // The data held a code that names no string yet (beyond the one being defined, or a string
-  // code right after a clear code); it was read as well as it could be.
-  virtual void CodeGuessed() {}
 };
 
 // Reads one image: the header, any extensions before the image, the image, then the byte
-// after its data, which must be the trailer or an extension.
+// after its data, which must be the trailer or an extension. Data that holds a code naming no
+// string yet ends the decoding there; data that ends before the image is complete fails after
+// the trailer check.
 CodecError DecodeGif(ByteSource& Source, GifPixelSink& Sink);
 
 }  // namespace imagecodec

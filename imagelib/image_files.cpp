@@ -1,10 +1,13 @@
 #include "imagelib/image_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
 #include <random>
 
@@ -33,47 +36,164 @@ void InputFile::Close() {
 
 namespace {
 
-// Creates a new file of a free name beside `Name`, with the permissions a new file gets.
-int CreateTemporaryBeside(const std::string& Name, std::string& Temporary) {
-  const std::size_t Slash = Name.rfind('/');
-  const std::string Folder = Slash == std::string::npos ? "" : Name.substr(0, Slash + 1);
-  std::random_device Seed;
-  std::minstd_rand Pick(Seed());
-  for (int Attempt = 0; Attempt < 100; ++Attempt) {
-    Temporary = Folder + ".imagelib-" + std::to_string(Pick()) + ".tmp";
-    const int fd = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
+constexpr char kTemporaryPrefix[] = ".imagelib-";
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr int kMaxLinks = 40;  // symbolic links followed, as the kernel does
+
+std::string FolderOf(const std::string& Path) {
+  const std::size_t Slash = Path.rfind('/');
+  if (Slash == std::string::npos) return ".";
+  return Slash == 0 ? "/" : Path.substr(0, Slash);
+}
+
+// The folder as the user knows it: absolute where it resolves.
+std::string ShownFolder(const std::string& Folder) {
+  char Resolved[PATH_MAX];
+  return realpath(Folder.c_str(), Resolved) != nullptr ? Resolved : Folder;
+}
+
+const char* KindOf(mode_t Mode) {
+  if (S_ISDIR(Mode)) return "a folder";
+  if (S_ISFIFO(Mode)) return "a FIFO";
+  if (S_ISCHR(Mode)) return "a character device";
+  if (S_ISBLK(Mode)) return "a block device";
+  if (S_ISSOCK(Mode)) return "a socket";
+  return "a special file";
+}
+
+// Follows `Path` through symbolic links to what it names; `Exists` false when that is
+// nothing yet. False, with errno set, when the links cannot be followed.
+bool FollowLinks(std::string& Path, struct stat& Found, bool& Exists) {
+  for (int Hops = 0;; ++Hops) {
+    if (lstat(Path.c_str(), &Found) != 0) {
+      Exists = false;
+      return errno == ENOENT;
+    }
+    Exists = true;
+    if (!S_ISLNK(Found.st_mode)) return true;
+    if (Hops == kMaxLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    char Link[PATH_MAX];
+    const ssize_t n = readlink(Path.c_str(), Link, sizeof Link);
+    if (n < 0) return false;
+    const std::string To(Link, static_cast<std::size_t>(n));
+    Path = To.front() == '/' ? To : FolderOf(Path) + "/" + To;
   }
-  Temporary.clear();
-  return -1;
+}
+
+// A name for a temporary of this process: the process id in it tells a later save whether
+// the program that made it is still running.
+std::string TemporaryName(const std::string& Folder, std::minstd_rand& Pick) {
+  return Folder + "/" + kTemporaryPrefix + std::to_string(getpid()) + "-" + std::to_string(Pick()) +
+         kTemporarySuffix;
+}
+
+// The process id in a temporary's file name, or 0 when the name is not one.
+pid_t MakerOf(const char* FileName) {
+  const std::size_t Prefix = sizeof kTemporaryPrefix - 1, Suffix = sizeof kTemporarySuffix - 1;
+  const std::size_t Length = std::strlen(FileName);
+  if (Length <= Prefix + Suffix || std::strncmp(FileName, kTemporaryPrefix, Prefix) != 0 ||
+      std::strcmp(FileName + Length - Suffix, kTemporarySuffix) != 0)
+    return 0;
+  constexpr long kMaxPid = 1L << 22;  // the kernel's limit
+  long Pid = 0;
+  std::size_t i = Prefix;
+  for (; i < Length - Suffix && FileName[i] >= '0' && FileName[i] <= '9' && Pid <= kMaxPid; ++i)
+    Pid = Pid * 10 + (FileName[i] - '0');
+  if (i == Prefix || FileName[i] != '-' || Pid > kMaxPid) return 0;
+  for (++i; i < Length - Suffix; ++i)
+    if (FileName[i] < '0' || FileName[i] > '9') return 0;
+  return static_cast<pid_t>(Pid);
+}
+
+// Removes the temporaries left in `Folder` by saves that were killed: those whose process is
+// gone.
+void RemoveLeftTemporaries(const std::string& Folder) {
+  DIR* const Dir = opendir(Folder.c_str());
+  if (Dir == nullptr) return;
+  while (const dirent* Entry = readdir(Dir)) {
+    const pid_t Maker = MakerOf(Entry->d_name);
+    if (Maker > 0 && Maker != getpid() && kill(Maker, 0) != 0 && errno == ESRCH)
+      unlinkat(dirfd(Dir), Entry->d_name, 0);
+  }
+  closedir(Dir);
+}
+
+// Gives the unnamed file `fd` the name `Name`.
+bool LinkUnnamed(int fd, const std::string& Name) {
+  if (linkat(fd, "", AT_FDCWD, Name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  const std::string Self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, Self.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Whether LinkUnnamed can work here: it needs the privilege or /proc.
+bool CanLinkUnnamed() {
+  return geteuid() == 0 || access("/proc/self/fd", X_OK) == 0;
+}
+
+void SyncFolder(const std::string& Folder) {
+  const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);  // a file system that cannot sync a folder has the rename already
+  close(fd);
 }
 
 }  // namespace
 
-bool OutputFile::Open(const std::string& Name) {
-  name_ = Name;
-  temporary_.clear();
+bool OutputFile::Fail(const std::string& Problem, int Cause) {
+  cause_ = Cause;
+  problem_ = Problem + (Cause != 0 ? std::string(": ") + std::strerror(Cause) : "");
+  Discard();
+  return false;
+}
+
+bool OutputFile::Open(const std::string& Name, Temporary Kind) {
+  Discard();
   cause_ = 0;
+  problem_.clear();
+  target_ = Name;
   struct stat Old;
-  const bool Exists = lstat(Name.c_str(), &Old) == 0;
-  if (Exists && !S_ISREG(Old.st_mode)) {
-    file_ = std::fopen(Name.c_str(), "wb");
-  } else {
-    const int fd = CreateTemporaryBeside(Name, temporary_);
-    if (fd >= 0) {
-      if (Exists) fchmod(fd, Old.st_mode & 07777);  // the replaced file's permissions
-      file_ = fdopen(fd, "wb");
-      if (file_ == nullptr) close(fd);
-    } else if (Exists) {
-      // A folder that takes no new file may still let the file itself be rewritten.
-      file_ = std::fopen(Name.c_str(), "wb");
+  bool Exists = false;
+  if (!FollowLinks(target_, Old, Exists)) return Fail("cannot follow " + Name, errno);
+  if (Exists && !S_ISREG(Old.st_mode))
+    return Fail(std::string("it is ") + KindOf(Old.st_mode) + ", not a regular file", 0);
+  folder_ = FolderOf(target_);
+
+  const mode_t Mode = Exists ? Old.st_mode & 07777 : 0666;
+  int fd = -1;
+  if (Kind == Temporary::Unnamed && CanLinkUnnamed()) {
+    fd = open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, Mode);
+    // A file system without unnamed files says so in one of these ways.
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+      return Fail("no temporary file can be made in " + ShownFolder(folder_), errno);
+  }
+  if (fd < 0) {
+    RemoveLeftTemporaries(folder_);
+    std::random_device Seed;
+    std::minstd_rand Pick(Seed());
+    for (int Attempt = 0; Attempt < 100 && fd < 0; ++Attempt) {
+      temporary_ = TemporaryName(folder_, Pick);
+      fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+      const int Cause = errno;
+      temporary_.clear();
+      return Fail("no temporary file can be made in " + ShownFolder(folder_), Cause);
     }
   }
+  if (Exists) {
+    // The replaced file's permissions and, where allowed, its owner.
+    fchmod(fd, Mode);
+    [[maybe_unused]] const int Owned = fchown(fd, Old.st_uid, Old.st_gid);
+  }
+  file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
-    cause_ = errno;
-    Discard();
-    return false;
+    const int Cause = errno;
+    close(fd);
+    return Fail("cannot write to a temporary file", Cause);
   }
   return true;
 }
@@ -85,19 +205,38 @@ bool OutputFile::Write(const BYTE* Data, std::size_t Size) {
 }
 
 bool OutputFile::Commit() {
-  bool Ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-  if (!Ok && cause_ == 0) cause_ = errno;
-  const bool Closed = std::fclose(file_) == 0;
-  if (!Closed && cause_ == 0) cause_ = errno;
-  file_ = nullptr;
-  Ok = Ok && Closed;
-  if (Ok && !temporary_.empty()) {
-    Ok = std::rename(temporary_.c_str(), name_.c_str()) == 0;
-    if (!Ok && cause_ == 0) cause_ = errno;
+  const auto Note = [this](bool Done) {
+    if (!Done && cause_ == 0) cause_ = errno;
+    return Done;
+  };
+  // Every byte on the disk before the file gets a name: no power loss leaves it empty.
+  // (EINVAL: a file system with nothing to sync.)
+  bool Ok = Note(std::fflush(file_) == 0 && std::ferror(file_) == 0) &&
+            Note(fsync(fileno(file_)) == 0 || errno == EINVAL);
+  if (Ok && temporary_.empty()) {
+    // The unnamed file gets a name of its own; rename then puts it in place in one step.
+    std::random_device Seed;
+    std::minstd_rand Pick(Seed());
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+      const std::string Name = TemporaryName(folder_, Pick);
+      if (LinkUnnamed(fileno(file_), Name)) {
+        temporary_ = Name;
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+    Ok = Note(!temporary_.empty());
   }
-  if (!Ok) Discard();
+  const bool Closed = Note(std::fclose(file_) == 0);
+  file_ = nullptr;
+  Ok = Ok && Closed && Note(std::rename(temporary_.c_str(), target_.c_str()) == 0);
+  if (!Ok) {
+    Discard();
+    return false;
+  }
   temporary_.clear();
-  return Ok;
+  SyncFolder(folder_);
+  return true;
 }
 
 void OutputFile::Discard() {
@@ -133,6 +272,10 @@ constexpr Failure kFailures[] = {
     {CodecError::GifCodeSizeUnsupported, "Error LZW minimum code size not supported, only 2 to 8\n",
      -6, true},
     {CodecError::GifExpansionOverflow, "Error during code expansion\n", -6, false},
+    // Corrupt image data, after what could be drawn of it
+    {CodecError::GifUndefinedCode, "Error undefined code in GIF image data\n", -16, false},
+    {CodecError::GifImageIncomplete, "Error GIF image data ends before the image is complete\n",
+     -16, false},
     {CodecError::GifNoTrailer, "Error reading trailer or multiple images in GIF file\n", -6, true},
     // Writing a GIF file
     {CodecError::GifCannotCreate, "Could not open output GIF file\n", -8, true},

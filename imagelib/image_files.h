@@ -48,26 +48,37 @@ class InputFile : public imagecodec::ByteSource {
   FILE* file_ = nullptr;
 };
 
-// A file being written. A new file, or one that replaces a plain file, is written to a
-// temporary file in the same folder and renamed over the name only once every byte is written
-// and flushed, so a failed save leaves the old file as it was. Anything else already there
-// (a symbolic link, a device) is written in place.
+// A file being written safely. The bytes go to a temporary file in the folder the name
+// leads to (through any symbolic links): an unnamed one where the file system has them, so a
+// killed program leaves nothing behind, else a named one, which the next save removes once
+// the program that made it is gone. Commit flushes and syncs it, puts it in place by rename
+// and syncs the folder, so the name holds either the old file or the whole new one. Where no
+// temporary can be made, or the name holds anything but a regular file (a FIFO, a device, a
+// folder), nothing is opened for writing and the old file stays as it was.
 class OutputFile : public imagecodec::ByteSink {
  public:
+  enum class Temporary { Unnamed, Named };  // Unnamed falls back to Named where unsupported
+
   ~OutputFile() override { Discard(); }
-  bool Open(const std::string& Name);
+  bool Open(const std::string& Name, Temporary Kind = Temporary::Unnamed);
   bool Write(const BYTE* Data, std::size_t Size) override;
-  // Flushes and closes the file and puts it in place; false when any of it failed, the
-  // temporary then removed.
+  // Flushes, syncs and closes the file and puts it in place; false when any of it failed,
+  // the temporary then removed.
   bool Commit();
-  // Closes the file; a temporary is removed.
+  // Closes the file and removes the temporary.
   void Discard();
-  int Cause() const { return cause_; }  // errno of the first failure
+  int Cause() const { return cause_; }  // errno of the first failure, 0 when there is none
+  // Why Open failed, in words, with the cause: "no temporary file can be made in /x: ...".
+  const std::string& Problem() const { return problem_; }
 
  private:
+  bool Fail(const std::string& Problem, int Cause);
   FILE* file_ = nullptr;
-  std::string name_, temporary_;  // temporary_ empty when writing in place
+  std::string target_;     // the regular file the name leads to, or will be
+  std::string folder_;     // its folder, where the temporary is
+  std::string temporary_;  // the temporary's name, once it has one
   int cause_ = 0;
+  std::string problem_;
 };
 
 // Opens the screen for an image of Width x Height through the video layer; NoScreen, with

@@ -83,8 +83,7 @@ class ScreenSink : public imagecodec::PcxPixelSink {
 void WritePCXFile(const char* FileName, uint16_t MaxX, uint16_t MaxY) {
   const std::string Name = imagefile::ImageFileName(FileName, ".pcx");
   imagefile::OutputFile Out;
-  if (!Out.Open(Name))
-    imagefile::EndWith(CodecError::PcxCannotCreate, Name, imagefile::CauseText(Out.Cause()));
+  if (!Out.Open(Name)) imagefile::EndWith(CodecError::PcxCannotCreate, Name, Out.Problem());
   ImageWidth = MaxX;
   ImageHeight = MaxY;
   imagefile::ScreenSource Screen(0, 0);

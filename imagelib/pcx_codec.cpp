@@ -137,9 +137,13 @@ CodecError DecodePcx(ByteSource& Source, PcxPixelSink& Sink) {
     Sink.PutRow(Row, Line.data(), DrawCols);
   }
 
-  // The palette block, used only when it is there with its marker.
+  // The palette block, used only when it is there with its marker: after the last line, or
+  // else where the format puts it, the last bytes of the file (the lines may have held more
+  // or fewer bytes than they were read with, as when a writer lets runs cross a line's end).
   BYTE Block[kPcxPaletteBlockBytes];
-  if (In.ReadAll(Block, sizeof Block) && Block[0] == kPcxPaletteMarker) {
+  const auto Found = [&Block] { return Block[0] == kPcxPaletteMarker; };
+  if ((In.ReadAll(Block, sizeof Block) && Found()) ||
+      (In.Tail(Block, sizeof Block, kPcxHeaderBytes + sizeof Block) && Found())) {
     ColorRegister Dac[256];
     PaletteFromFile(Block + 1, Dac);
     Sink.SetPalette(Dac);

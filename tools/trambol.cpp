@@ -14,8 +14,8 @@
 
 namespace {
 
-// Status of a run refused because the image does not fit the screen's store.
-constexpr int kImageTooLarge = -3;
+// Status of a run refused because the image does not fit the screen's store or a GIF.
+constexpr int kNotConvertible = -3;
 
 [[noreturn]] void ShowHelp() {
   std::fputs("\nThis program converts 256 color PCX images to 256 color GIF images.\n", stdout);
@@ -79,14 +79,23 @@ int trambol_run(int argc, char** argv) {
 
   DisplayPCXFile(PCXFileName, static_cast<int16_t>(Verbose));
 
-  // The GIF is read back from the screen, which keeps no more than its store holds.
+  // The GIF is read back from the screen, which keeps no more than its store holds; a window
+  // of no pixel (or of 65536, X2 = 0xFFFF, which wraps to 0) gives a GIF no decoder reads.
   const uint16_t ImageWidth = PCXImageWidth();
   const uint16_t ImageHeight = PCXImageHeight();
   if (ImageWidth > pc::kMaxStoreSide || ImageHeight > pc::kMaxStoreSide) {
     SetTextMode();
     std::printf("Error - image of %u x %u pixels too large to convert, at most %d x %d\n",
                 ImageWidth, ImageHeight, pc::kMaxStoreSide, pc::kMaxStoreSide);
-    pc::end_program(kImageTooLarge);
+    pc::end_program(kNotConvertible);
+  }
+  if (ImageWidth == 0 || ImageHeight == 0) {
+    SetTextMode();
+    std::printf(
+        "Error - image of %u x %u pixels cannot be converted: a GIF holds 1 to 65535 "
+        "a side\n",
+        ImageWidth, ImageHeight);
+    pc::end_program(kNotConvertible);
   }
 
   // The input's name with its final extension replaced: scan.2024.pcx gives scan.2024.GIF.

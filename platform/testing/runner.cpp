@@ -1,6 +1,7 @@
 #include "platform/testing/runner.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,12 @@ namespace {
 
 // The child's record of its end, read back by the parent.
 void write_record(const std::string& path, const HeadlessFrontEnd& fe, int status) {
+  // A test may have limited the size of the files it writes; the record is not one of them.
+  rlimit files;
+  if (getrlimit(RLIMIT_FSIZE, &files) == 0 && files.rlim_cur != files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &files);
+  }
   std::ofstream f(path, std::ios::binary);
   const Screen& s = screen();
   auto put = [&](uint64_t v) { f.write(reinterpret_cast<const char*>(&v), sizeof v); };

@@ -82,9 +82,6 @@ class GifRecorder : public imagecodec::GifPixelSink {
     r.rows.push_back(row);
     r.pixels.insert(r.pixels.end(), pixels, pixels + count);
   }
-  void CodeGuessed() override {
-    if (r.calls.find('G') == std::string::npos) r.calls += 'G';
-  }
   Recorded r;
 };
 
@@ -338,7 +335,7 @@ std::vector<GifCase> GifCases() {
   {
     GifSpec s = CodedGif({256, 5, 300, 257});
     cases.push_back(
-        {"code beyond the next free code is guessed", s, CodecError::None, "SIBGR", {5, 5, 5}});
+        {"code beyond the next free code", s, CodecError::GifUndefinedCode, "SIBR", {5}});
   }
   {
     GifSpec s = CodedGif({256, 5, 5, 257});
@@ -366,7 +363,7 @@ std::vector<GifCase> GifCases() {
     loop.push_back(300);
     GifSpec s = CodedGif(loop);
     s.width = s.height = 1000;
-    cases.push_back({"prefix chain loops", s, CodecError::GifExpansionOverflow, "SIBGR", {}});
+    cases.push_back({"prefix chain that would loop", s, CodecError::GifUndefinedCode, "SIBR", {5}});
   }
   return cases;
 }
@@ -385,6 +382,64 @@ TEST(GifDecoder, CasesInProcess) {
       EXPECT_LE(r.pixels.size(), static_cast<size_t>(r.width) * r.height)
           << "no pixel past the image";
     }
+  }
+}
+
+// Corrupt image data is refused: a code that names no string (giflib guesses one, and refuses
+// the file only when the image then stays incomplete) and every corruption giflib refuses.
+TEST(GifDecoder, VerdictsAgainstGiflib) {
+  const auto sized = [](GifSpec s, uint16_t width, uint16_t height) {
+    s.width = width;
+    s.height = height;
+    return s;
+  };
+  const Bytes valid = BuildGif(CodedGif(Join({{256}, Ramp(32, 4), {257}})));
+  Bytes cut = valid;
+  cut.resize(cut.size() - 6);  // inside the image data
+  GifSpec no_trailer = CodedGif(Join({{256}, Ramp(32, 4), {257}}));
+  no_trailer.after.clear();
+  GifSpec unended = CodedGif(Join({{256}, Ramp(20, 4)}));  // neither end code nor all pixels
+  // 8 codes of 9 bits cut to 8 bytes: the last has one bit, read as if the rest were zeros.
+  GifSpec last_code_cut = sized(CodedGif({}), 7, 1);
+  const Bytes packed = PackCodes({256, 1, 2, 3, 4, 5, 6, 0});
+  last_code_cut.data = SubBlocks(Bytes(packed.begin(), packed.begin() + 8));
+  const struct {
+    const char* name;
+    Bytes file;
+    CodecError ours;
+    bool giflib_reads;
+  } cases[] = {
+      {"valid", valid, CodecError::None, true},
+      {"code size 2", BuildGif(CodedGif(Join({{4}, Ramp(32, 4), {5}}), 2)), CodecError::None, true},
+      {"the string being defined", BuildGif(sized(CodedGif({256, 5, 258, 257}), 3, 1)),
+       CodecError::None, true},
+      {"no clear code first", BuildGif(sized(CodedGif({1, 2, 258, 257}), 4, 1)), CodecError::None,
+       true},
+      {"no end code, every pixel", BuildGif(CodedGif(Join({{256}, Ramp(32, 4)}))), CodecError::None,
+       true},
+      {"more pixels than the image", BuildGif(CodedGif(Join({{256}, Ramp(40, 4), {257}}))),
+       CodecError::None, true},
+      {"code beyond the next free code", BuildGif(CodedGif({256, 5, 300, 257})),
+       CodecError::GifUndefinedCode, false},
+      {"code beyond the next free code, the image then full",
+       BuildGif(sized(CodedGif({256, 5, 300, 257}), 3, 1)), CodecError::GifUndefinedCode, true},
+      {"one past the string being defined", BuildGif(CodedGif({256, 5, 259, 257})),
+       CodecError::GifUndefinedCode, false},
+      {"string code right after a clear code", BuildGif(CodedGif({256, 258, 257})),
+       CodecError::GifUndefinedCode, false},
+      {"end code too early", BuildGif(CodedGif(Join({{256}, Ramp(20, 4), {257}}))),
+       CodecError::GifImageIncomplete, false},
+      {"data ends too early", BuildGif(unended), CodecError::GifImageIncomplete, false},
+      {"the last pixel's code cut by the end of the data", BuildGif(last_code_cut),
+       CodecError::GifImageIncomplete, false},
+      {"file cut in the data", cut, CodecError::GifNoTrailer, false},
+      {"no trailer", BuildGif(no_trailer), CodecError::GifNoTrailer, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeGif(c.file).first, c.ours);
+    const Decoded theirs = DecodeWithGiflib(c.file);
+    EXPECT_EQ(theirs.ok, c.giflib_reads) << "giflib: " << theirs.error;
   }
 }
 

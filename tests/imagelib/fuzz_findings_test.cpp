@@ -35,8 +35,8 @@ struct FindingCase {
 const std::vector<FindingCase>& Findings() {
   static const std::vector<FindingCase> cases = {
       // The tables and the file were left behind by an end in the middle of the display.
-      {"gif_display", "leak_tables_after_failed_display.gif", exit_byte(-6),
-       "Error reading trailer or multiple images in GIF file\n"},
+      {"gif_display", "leak_tables_after_failed_display.gif", exit_byte(-16),
+       "Error undefined code in GIF image data\n"},
       // NumOfPlanes 0 with a 13352 x 49346 image: every line is empty, yet each was drawn over
       // the full width, 659 million pixel calls. A file of no plane is refused now.
       {"pcx_display", "timeout_no_planes_13352x49346.pcx", exit_byte(-12),

@@ -180,6 +180,8 @@ void ExpectBasicPixels(const Result& r) {
 
 std::vector<BadCase> BadGifs() {
   const std::string kTrailerError = "Error reading trailer or multiple images in GIF file\n";
+  const std::string kUndefined = "Error undefined code in GIF image data\n";
+  const std::string kIncomplete = "Error GIF image data ends before the image is complete\n";
   std::vector<BadCase> cases;
   auto with = [](std::function<void(GifSpec&)> change) {
     GifSpec s = Basic();
@@ -229,8 +231,8 @@ std::vector<BadCase> BadGifs() {
                      EXPECT_EQ(r.mode, 4);
                      ExpectBasicPixels(r);
                    }});
-  cases.push_back({"65535 x 65535 image", with([](GifSpec& s) { s.width = s.height = 65535; }), 0,
-                   "", [](const Result& r) {
+  cases.push_back({"65535 x 65535 image", with([](GifSpec& s) { s.width = s.height = 65535; }),
+                   exit_byte(-16), kIncomplete, [](const Result& r) {
                      EXPECT_EQ(Drawn(r, 0, 0, 32, 32), PixelValues(32));
                      EXPECT_EQ(r.pixel(0, 1), 0);
                    }});
@@ -241,6 +243,7 @@ std::vector<BadCase> BadGifs() {
   cases.push_back({"image past column 65535 is not wrapped", with([](GifSpec& s) {
                      s.left = 65530;
                      s.width = 16;
+                     s.height = 2;
                    }),
                    0, "", [](const Result& r) {
                      EXPECT_EQ(std::accumulate(r.screen.begin(), r.screen.end(), 0), 0);
@@ -258,23 +261,35 @@ std::vector<BadCase> BadGifs() {
   cases.push_back({"code beyond the next free code", with([](GifSpec& s) {
                      s.data = SubBlocks(PackCodes({256, 5, 4000, 257}));
                    }),
-                   0, "", [](const Result& r) {
-                     EXPECT_EQ(Drawn(r, 0, 0, 4), (std::vector<uint8_t>{5, 5, 5, 0}));
+                   exit_byte(-16), kUndefined, [](const Result& r) {
+                     EXPECT_EQ(Drawn(r, 0, 0, 4), (std::vector<uint8_t>{5, 0, 0, 0}));
+                     EXPECT_TRUE(r.graphics) << "what could be drawn stays on the screen";
+                   }});
+  cases.push_back({"string code right after a clear code", with([](GifSpec& s) {
+                     s.data = SubBlocks(PackCodes({256, 5, 256, 258, 257}));
+                   }),
+                   exit_byte(-16), kUndefined, [](const Result& r) {
+                     EXPECT_EQ(Drawn(r, 0, 0, 2), (std::vector<uint8_t>{5, 0}));
                    }});
   // Code 258 is the first string made: (1, 2).
   const auto expect_1212 = [](const Result& r) {
     EXPECT_EQ(Drawn(r, 0, 0, 5), (std::vector<uint8_t>{1, 2, 1, 2, 0}));
   };
   cases.push_back({"no clear code first", with([](GifSpec& s) {
+                     s.width = 4;
+                     s.height = 1;
                      s.data = SubBlocks(PackCodes({1, 2, 258, 257}));
                    }),
                    0, "", expect_1212});
   cases.push_back({"clear codes in a row", with([](GifSpec& s) {
+                     s.width = 4;
+                     s.height = 1;
                      s.data = SubBlocks(PackCodes({256, 256, 1, 2, 258, 257}));
                    }),
                    0, "", expect_1212});
   {
-    // Codes 259..300 each defined through the one before; 259 through 300 itself.
+    // Codes 259..300 each defined through the one before, 259 through 300 itself, would loop;
+    // the first, 300, names no string yet.
     std::vector<unsigned> loop = {256, 5, 300};
     for (unsigned c = 259; c <= 300; ++c) loop.push_back(c);
     loop.push_back(300);
@@ -283,13 +298,13 @@ std::vector<BadCase> BadGifs() {
                        s.width = s.height = 1000;  // the loop comes before the image is full
                        s.data = SubBlocks(PackCodes(loop));
                      }),
-                     exit_byte(-6), "Error during code expansion\n",
+                     exit_byte(-16), kUndefined,
                      [](const Result& r) { EXPECT_TRUE(r.graphics) << "no text mode"; }});
   }
   cases.push_back({"end code too early", with([](GifSpec& s) {
                      s.data = SubBlocks(PackCodes({256, 1, 2, 257, 3, 4, 257}));
                    }),
-                   0, "", [](const Result& r) {
+                   exit_byte(-16), kIncomplete, [](const Result& r) {
                      EXPECT_EQ(Drawn(r, 0, 0, 4), (std::vector<uint8_t>{1, 2, 0, 0}));
                    }});
   cases.push_back({"no end code before the terminator", with([](GifSpec& s) {
@@ -332,7 +347,7 @@ std::vector<BadCase> BadGifs() {
                        s.width = s.height = s.screen_w = s.screen_h = 16;
                        s.data = SubBlocks(data);
                      }),
-                     0, "", [](const Result& r) {
+                     exit_byte(-16), kIncomplete, [](const Result& r) {
                        std::vector<uint8_t> expected(242, 255);
                        expected[240] = expected[241] = 0;
                        EXPECT_EQ(Drawn(r, 0, 0, 242, 16), expected);
@@ -449,10 +464,10 @@ TEST(GifReader, FullTableWithoutClearCode) {
   }
   codes.push_back(257);
   GifSpec s = Basic();
-  s.width = 98;
-  s.height = 40;
-  s.screen_w = 98;
-  s.screen_h = 40;
+  s.width = 977;  // 3900 + 4 x 2 pixels: the image complete
+  s.height = 4;
+  s.screen_w = 977;
+  s.screen_h = 4;
   s.data = SubBlocks(PackCodes(codes));
   const Result r = RunWithFiles(
       [] {
@@ -461,7 +476,7 @@ TEST(GifReader, FullTableWithoutClearCode) {
       },
       {{"full.gif", BuildGif(s)}});
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(Drawn(r, 0, 0, static_cast<int>(expected.size()), 98), expected);
+  EXPECT_EQ(Drawn(r, 0, 0, static_cast<int>(expected.size()), 977), expected);
 }
 
 // A local colour table replaces the global one for the registers it covers.

@@ -241,7 +241,7 @@ TEST(GifWriter, FindMatchEndsWhenTheQuadraticProbeFindsNoSlot) {
   EXPECT_EQ(d.pixels, p.pixels);
 }
 
-// Writes to a full disk fail at the latest when the file is flushed.
+// Writes that fail (as on a full disk) fail the save at the latest when the file is flushed.
 TEST(GifWriter, FailedWritesEndTheProgram) {
   struct Case {
     const char* name;
@@ -258,8 +258,8 @@ TEST(GifWriter, FailedWritesEndTheProgram) {
     SCOPED_TRACE(c.name);
     auto r = RunWithFiles(
         [&] {
-          if (symlink("/dev/full", "full.gif") != 0) return 99;
           ShowOnScreen(c.picture, c.picture.width, c.picture.height);
+          LimitFileSize(500);
           WriteGIFFile("full", static_cast<uint16_t>(c.picture.width),
                        static_cast<uint16_t>(c.picture.height),
                        static_cast<uint16_t>(c.picture.width),

@@ -179,18 +179,19 @@ TEST(PcxWriter, Failures) {
   };
   const Case cases[] = {
       {"file cannot be created", [] { WritePCXFile("no/such/dir/x", 4, 4); }, exit_byte(-2),
-       "Could not open output PCX file no/such/dir/x.pcx: No such file or directory\n"},
-      {"lines cannot be written (full disk)", [] { WritePCXFile("full", 320, 200); },
-       exit_byte(-10), "Error writing scan lines to full.pcx: No space left on device\n"},
-      {"palette block or flush fails (full disk)", [] { WritePCXFile("full", 4, 4); },
-       exit_byte(-14), "Error writing palette block to full.pcx: No space left on device\n"},
+       "Could not open output PCX file no/such/dir/x.pcx: no temporary file can be made in "
+       "no/such/dir: No such file or directory\n"},
+      {"lines cannot be written (a write fails)", [] { WritePCXFile("full", 320, 200); },
+       exit_byte(-10), "Error writing scan lines to full.pcx: File too large\n"},
+      {"palette block or flush fails (a write fails)", [] { WritePCXFile("full", 4, 4); },
+       exit_byte(-14), "Error writing palette block to full.pcx: File too large\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Result r = RunWithFiles(
         [&] {
-          if (symlink("/dev/full", "full.pcx") != 0) return 99;
           ShowOnScreen(Noise(320, 200, 9), 320, 200);
+          LimitFileSize(500);
           c.save();
           return 0;
         },
@@ -284,6 +285,12 @@ std::vector<BadCase> BadPcxs() {
                    [](const Result& r) {
                      EXPECT_EQ(RowOf(r, 0, 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 7}));
                      EXPECT_EQ(RowOf(r, 1, 8), std::vector<uint8_t>(8, 9));
+                   }});
+  cases.push_back({"run meant to go on into the next line: the palette is still found",
+                   with([](PcxSpec& s) { s.lines = {1, 2, 3, 4, 5, 6, 0xCA, 7}; }), 0, "",
+                   [](const Result& r) {
+                     EXPECT_EQ(RowOf(r, 0, 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 7}));
+                     ExpectDistinctPalette(r);
                    }});
   cases.push_back({"0xC0 run stores nothing", with([](PcxSpec& s) {
                      s.lines = {0xC0, 0x55, 1, 2, 3, 4, 5, 6, 7, 8, 0xC0, 3, 0xC8, 9};

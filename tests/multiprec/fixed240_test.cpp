@@ -207,6 +207,12 @@ TEST(Fixed240, TiesAndCarriesToThePowerOfTwo) {
     mpfr_neg(b.get(), b.get(), MPFR_RNDN);
     run.All(a.get(), b.get(), b.get(), -3, -0.75);
   }
+  // A sum that carries into a new leading bit, whose bit shifted out makes a tie that only
+  // the bits of b below the window break: (2^240 - 3)·2^-240 + (2^239 + 1)·2^-256 rounds up.
+  Make(a.get(), {kOnes ^ (Limb{1} << 17), kOnes, kOnes, kOnes}, 0, false);
+  Make(b.get(), {Limb{1} << 16, 0, 0, kTop}, -16, false);
+  EXPECT_GT(mpfr_add(sum.get(), a.get(), b.get(), MPFR_RNDN), 0) << "MPFR rounds it up";
+  run.All(a.get(), b.get(), b.get(), 1, 1.0);
   run.Expect();
 }
 

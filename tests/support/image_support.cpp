@@ -1,9 +1,11 @@
 #include "tests/support/image_support.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <complex>
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <set>
@@ -322,6 +324,14 @@ Decoded DecodeWithGiflib(const Bytes& gif) {
   const testsupport::DecodedImage image = testsupport::decode_gif(gif);
   return {image.ok,  image.error, image.screen_width, image.screen_height, image.left,
           image.top, image.width, image.height,       image.pixels,        image.palette};
+}
+
+void LimitFileSize(std::size_t Bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit Limit;
+  getrlimit(RLIMIT_FSIZE, &Limit);
+  Limit.rlim_cur = Bytes;  // the hard limit stays, so the test harness can lift it again
+  setrlimit(RLIMIT_FSIZE, &Limit);
 }
 
 pc::testing::Result RunWithFiles(const std::function<int()>& body,

@@ -123,6 +123,10 @@ struct Decoded {
 };
 Decoded DecodeWithGiflib(const Bytes& gif);
 
+// From now on in this process, writes that would make a file larger than `Bytes` fail with
+// "File too large", as writes to a full disk fail. Keep it above what the test prints.
+void LimitFileSize(std::size_t Bytes);
+
 // Runs code in a child process with the given files in its working folder.
 pc::testing::Result RunWithFiles(const std::function<int()>& body,
                                  std::map<std::string, Bytes> files, std::string stdin_text = "");

@@ -1,10 +1,8 @@
 // Faults once met with files from other programs and in everyday use, each a row: the viewer,
 // the converter and the saves as whole programs.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <functional>
 
 #include "imagelib/gif.h"
@@ -19,11 +17,9 @@ using namespace toolstest;
 using pc::testing::exit_byte;
 
 // Writing more than this many bytes to one file fails (as on a full disk).
-constexpr rlim_t kFileLimit = 20000;
+constexpr std::size_t kFileLimit = 20000;
 void LimitFileSize() {
-  std::signal(SIGXFSZ, SIG_IGN);
-  const rlimit limit = {kFileLimit, kFileLimit};
-  setrlimit(RLIMIT_FSIZE, &limit);
+  imagetest::LimitFileSize(kFileLimit);
 }
 int TrambolWithSmallFiles(int argc, char** argv) {
   LimitFileSize();

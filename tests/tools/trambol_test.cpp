@@ -138,6 +138,15 @@ TEST(TrambolConverts, ImageBeyondTheScreenStoreIsRefused) {
     EXPECT_FALSE(run.result.graphics);
     EXPECT_EQ(run.paths, std::set<std::string>{"big.pcx"}) << "no GIF written";
   }
+  // X2 = 0xFFFF: a width of 65536, which no GIF holds, read as 0.
+  Bytes wide = EncodePcx(TestPicture(6, 5));
+  wide[8] = wide[9] = 0xFF;
+  const ToolRun run = RunTool(trambol_run, "TRAMBOL", {"wide"}, {{"wide.pcx", wide}});
+  EXPECT_EQ(run.result.out, kTrambolBanner + kPress +
+                                "Error - image of 0 x 5 pixels cannot be converted: a GIF holds "
+                                "1 to 65535 a side\n");
+  EXPECT_EQ(run.result.status, exit_byte(-3));
+  EXPECT_EQ(run.paths, std::set<std::string>{"wide.pcx"}) << "no GIF written";
 }
 
 TEST(TrambolConverts, FailuresOfTheLibraryEndWithTheirStatus) {
