@@ -12,7 +12,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "deep/floatexp.h"
 #include "deep/reference.h"
 #include "explorer/classify.h"
+#include "explorer/interrupt.h"
 
 namespace deep {
 
@@ -69,14 +69,14 @@ class Perturbed {
 
   // The classification of c = C + dc (dc scaled by 2^S); nothing when it needs precision P.
   std::optional<explorer::Classification> run(const T& dcR, const T& dcI,
-                                              const std::atomic<bool>* cancel) const {
+                                              const explorer::Interrupt* cancel) const {
     return scale_bits_ == 0 ? pass<false>(dcR, dcI, cancel) : pass<true>(dcR, dcI, cancel);
   }
 
  private:
   template <bool kScaled>
   std::optional<explorer::Classification> pass(const T& dcR, const T& dcI,
-                                               const std::atomic<bool>* cancel) const {
+                                               const explorer::Interrupt* cancel) const {
     const T FOUR = 4.0;
     State s, saved;
     T absz = 0.0;
@@ -84,7 +84,7 @@ class Perturbed {
     while (i < max_iter_ && absz < FOUR && period == 0) {
       if (!step<kScaled>(s, absz, dcR, dcI)) return {};
       if (--next_compare == 0) {
-        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) break;
+        if (cancel != nullptr && cancel->stopped()) break;
         T DR, DI, noise;
         difference(s, saved, DR, DI, noise);
         if (within(DR, DI, noise * kUnresolved) && !(noise * kUnresolved < eps1_)) return {};

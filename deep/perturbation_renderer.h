@@ -6,7 +6,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,15 +55,15 @@ class PerturbationRenderer {
   }
 
   // A worker's share: pixels first..end-1 of the scan, and the chunks it can have on top.
-  void classify(uint64_t first, uint64_t end, const std::atomic<bool>& stopping,
+  void classify(uint64_t first, uint64_t end, const explorer::Interrupt& interrupt,
                 explorer::LookAhead& out) const {
     const uint64_t width = static_cast<uint64_t>(f_.maxx);
     for (uint64_t index = first;; ++index) {
       if (index == end && !out.more(index, end)) return;
       const int iy = V::kFirstRow + static_cast<int>(index / width);
       const int ix = static_cast<int>(index % width);
-      out.publish(index, pixel(ix, iy, &stopping), true);
-      if (stopping.load(std::memory_order_relaxed)) return;
+      out.publish(index, pixel(ix, iy, &interrupt), true);
+      if (interrupt.stopped()) return;
     }
   }
 
@@ -74,7 +73,8 @@ class PerturbationRenderer {
   }
 
   // Pixel (ix, iy) of the scan (row iy from the bottom).
-  explorer::Classification pixel(int ix, int iy, const std::atomic<bool>* cancel = nullptr) const {
+  explorer::Classification pixel(int ix, int iy,
+                                 const explorer::Interrupt* cancel = nullptr) const {
     const Real& cR = cR_[static_cast<size_t>(ix)];
     const Real& cI = cI_[static_cast<size_t>(iy)];
     if (cI == f_.k.ZERO) return explorer::classify<V>(cR, cI, f_.max_iter, f_.k, cancel);

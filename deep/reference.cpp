@@ -19,8 +19,7 @@ struct Number {
 
 }  // namespace
 
-ReferenceOrbit::ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, size_t most,
-                               const std::atomic<bool>* cancel)
+ReferenceOrbit::ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, size_t most)
     : prec_(prec), limbs_(mpfr_custom_get_size(prec) / sizeof(mp_limb_t)) {
   Number zR(prec), zI(prec), sR(prec), sI(prec), t(prec);
   mpfr_set_zero(zR.x, 1);
@@ -39,7 +38,6 @@ ReferenceOrbit::ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec,
       escaped_ = true;
       break;
     }
-    if (cancel != nullptr && m % 1024 == 0 && cancel->load(std::memory_order_relaxed)) break;
     // Z^2 + C: (zR^2 − zI^2 + CR) + i(2·zR·zI + CI).
     mpfr_mul(t.x, zR.x, zI.x, MPFR_RNDN);
     mpfr_mul_2ui(t.x, t.x, 1, MPFR_RNDN);

@@ -5,7 +5,6 @@
 
 #include <mpfr.h>
 
-#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -15,10 +14,8 @@ namespace deep {
 
 class ReferenceOrbit {
  public:
-  // Z_0 .. Z_n with n < `most`, ending at the first point with |Z|^2 > 4. Stops early, short,
-  // when `cancel` is set.
-  ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, size_t most,
-                 const std::atomic<bool>* cancel = nullptr);
+  // Z_0 .. Z_n with n < `most`, ending at the first point with |Z|^2 > 4.
+  ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, size_t most);
 
   // The longest orbit kept at precision `prec` in kMemory bytes. A pixel that outlives a
   // reference cut short while still following it is computed at precision P.

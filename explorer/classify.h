@@ -3,10 +3,11 @@
 // the iteration limit, written once for every number type the explorers use.
 #pragma once
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <utility>
+
+#include "explorer/interrupt.h"
 
 namespace explorer {
 
@@ -108,8 +109,8 @@ template <class Real>
 template <class Real>
 [[gnu::always_inline]] inline bool passes_checkpoint(Cycle<Real>& c, const Real& zR, const Real& zI,
                                                      const Constants<Real>& k,
-                                                     const std::atomic<bool>* cancel) {
-  if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
+                                                     const Interrupt* cancel) {
+  if (cancel != nullptr && cancel->stopped()) return false;
   if (back_at_saved_point(c, zR, zI, k)) return false;
   ++c.compare;
   c.lastzR = zR;
@@ -123,9 +124,9 @@ template <class Real>
 // that point again, and the steps taken are the period. Returns false when cancelled.
 template <class Real, class Step>
 bool checkpoint(Cycle<Real>& c, const Real& zR, const Real& zI, const Real& absz, int32_t& period,
-                const Constants<Real>& k, const std::atomic<bool>* cancel, Step step) {
+                const Constants<Real>& k, const Interrupt* cancel, Step step) {
   using std::fabs;
-  if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
+  if (cancel != nullptr && cancel->stopped()) return false;
   if (back_at_saved_point(c, zR, zI, k)) {
     for (int32_t j = 0; j < c.compare && absz < k.FOUR && period == 0;) {
       step();
@@ -141,7 +142,7 @@ bool checkpoint(Cycle<Real>& c, const Real& zR, const Real& zI, const Real& absz
 }
 
 template <class Real>
-bool checkpoint(Orbit<Real>& o, const Constants<Real>& k, const std::atomic<bool>* cancel) {
+bool checkpoint(Orbit<Real>& o, const Constants<Real>& k, const Interrupt* cancel) {
   return checkpoint(o, o.zR, o.zI, o.absz, o.period, k, cancel,
                     [&] { orbit_step(o.zR, o.zI, o.absz, o.cR, o.cI, k.TWO); });
 }
@@ -154,7 +155,7 @@ bool orbit_going(const Orbit<Real>& o, int32_t max_iter, const Constants<Real>& 
 // The end of a counted step whose checkpoint is due: the checkpoint, then the count.
 template <class Real>
 bool finish_checkpoint_step(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
-                            const std::atomic<bool>* cancel) {
+                            const Interrupt* cancel) {
   if (!checkpoint(o, k, cancel)) return false;
   ++o.i;
   return orbit_going(o, max_iter, k);
@@ -165,7 +166,7 @@ bool finish_checkpoint_step(Orbit<Real>& o, int32_t max_iter, const Constants<Re
 // checkpoint that finds the orbit back is handled outside it.
 template <class Real>
 void run_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
-               const std::atomic<bool>* cancel) {
+               const Interrupt* cancel) {
   bool going = orbit_going(o, max_iter, k);
   while (going) {
     Real zR = o.zR, zI = o.zI, absz = o.absz;
@@ -191,7 +192,7 @@ void run_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
 // the floating-point unit. Returns a bit for each that ended: 1 for `a`, 2 for `b`.
 template <class Real>
 int run_orbit_pair(Orbit<Real>& a, Orbit<Real>& b, int32_t max_iter, const Constants<Real>& k,
-                   const std::atomic<bool>* cancel) {
+                   const Interrupt* cancel) {
   int ended = (orbit_going(a, max_iter, k) ? 0 : 1) | (orbit_going(b, max_iter, k) ? 0 : 2);
   while (ended == 0) {
     Real azR = a.zR, azI = a.zI, aabs = a.absz, bzR = b.zR, bzI = b.zI, babs = b.absz;
@@ -245,7 +246,7 @@ int run_orbit_pair(Orbit<Real>& a, Orbit<Real>& b, int32_t max_iter, const Const
 // ends; returns a bit for each that ended (bit n for lanes[n]).
 template <int Lanes, class Real>
 unsigned run_orbits(int count, Orbit<Real>* const* lanes, int32_t max_iter,
-                    const Constants<Real>& k, const std::atomic<bool>* cancel) {
+                    const Constants<Real>& k, const Interrupt* cancel) {
   static_assert(Lanes == 1 || Lanes == 2);
   if constexpr (Lanes == 2)
     if (count == 2)
@@ -290,7 +291,7 @@ ClosedForms<Real> closed_forms(const Real& cR, const Real& cI, const Constants<R
 // is the classification; otherwise `orbit` is set up for the general path.
 template <class V>
 bool classify_start(const typename V::Real& cR, const typename V::Real& cI, int32_t max_iter,
-                    const Constants<typename V::Real>& k, const std::atomic<bool>* cancel,
+                    const Constants<typename V::Real>& k, const Interrupt* cancel,
                     Classification& out, Orbit<typename V::Real>& orbit) {
   using Real = typename V::Real;
   using std::fabs;
@@ -335,11 +336,10 @@ bool classify_start(const typename V::Real& cR, const typename V::Real& cI, int3
 }
 
 // The classification of one point. `cancel`, when given, is looked at on every checkpoint:
-// once set, the result is abandoned.
+// the orbit waits there while it rests, and is abandoned once it stops.
 template <class V>
 Classification classify(const typename V::Real& cR, const typename V::Real& cI, int32_t max_iter,
-                        const Constants<typename V::Real>& k,
-                        const std::atomic<bool>* cancel = nullptr) {
+                        const Constants<typename V::Real>& k, const Interrupt* cancel = nullptr) {
   Classification out;
   Orbit<typename V::Real> orbit;
   if (!classify_start<V>(cR, cI, max_iter, k, cancel, out, orbit)) {

@@ -189,8 +189,8 @@ class Explorer {
     const Renderer renderer(
         {current_, maxx_, maxy_, max_iter_, V::constants(current_, maxx_, maxy_)});
     LookAhead ahead(total, worker_count != 0 ? worker_count : default_workers(),
-                    [&renderer](uint64_t first, uint64_t end, const std::atomic<bool>& stopping,
-                                LookAhead& out) { renderer.classify(first, end, stopping, out); });
+                    [&renderer](uint64_t first, uint64_t end, const Interrupt& interrupt,
+                                LookAhead& out) { renderer.classify(first, end, interrupt, out); });
     const pc::EndHook stop_workers([&ahead] { ahead.stop(); });
     lookahead_ = &ahead;
     std::optional<ViewChange> change = scan(ahead, renderer, total);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "explorer/classify.h"
+#include "explorer/interrupt.h"
 
 namespace explorer {
 
@@ -54,13 +55,14 @@ struct HugePageAllocator {
   }
 };
 
-class LookAhead {
+// The look-ahead is the workers' interrupt: its checkpoints hold them while drawing rests and
+// give their pixels up once it stops.
+class LookAhead final : public Interrupt {
  public:
   // Classifies the pixels first..end-1 (in scan order) and hands each result to publish(),
-  // in any order; more() may extend the share. `stopping` is set when results are no longer
-  // wanted.
-  using Classifier = std::function<void(uint64_t first, uint64_t end,
-                                        const std::atomic<bool>& stopping, LookAhead& out)>;
+  // in any order; more() may extend the share. `interrupt` is looked at on every checkpoint.
+  using Classifier =
+      std::function<void(uint64_t first, uint64_t end, const Interrupt& interrupt, LookAhead& out)>;
 
   // How far ahead of the scan the workers may run, in pixels: the largest picture (1024 x 768)
   // and more, so a worker that is held up (a slow pixel, a core taken by another program)
@@ -89,19 +91,24 @@ class LookAhead {
     {
       std::lock_guard lock(mutex_);
       stopping_.store(true);
+      raised_.store(true);
     }
     ahead_cv_.notify_all();
     for (std::thread& t : threads_)
       if (t.joinable()) t.join();
   }
 
-  // While drawing waits (a key handler runs), the workers finish the chunk they hold and
-  // sleep; resume() lets them go on from where they are.
-  void pause() { resting_.store(true); }
+  // While drawing waits (a key handler runs), every worker sleeps at its next checkpoint (or
+  // before its next pixel), its orbits kept; resume() lets them go on from where they are.
+  void pause() {
+    resting_.store(true);
+    raised_.store(true);
+  }
   void resume() {
     {
       std::lock_guard lock(mutex_);
       resting_.store(false);
+      raised_.store(stopping_.load());
     }
     ahead_cv_.notify_all();
   }
@@ -203,6 +210,14 @@ class LookAhead {
 
   bool ready(uint64_t index) const { return slots_[index].word.load() != 0; }
 
+  bool hold() const override {
+    if (resting_.load()) {
+      std::unique_lock lock(mutex_);
+      ahead_cv_.wait(lock, [&] { return stopping_.load() || !resting_.load(); });
+    }
+    return stopping_.load();
+  }
+
   bool in_window(uint64_t index) const { return index < scan_.load() + kWindow - kAdvanceStride; }
   bool may_start(uint64_t index) const {
     return !resting_.load() && !stopping_.load(std::memory_order_relaxed) && in_window(index);
@@ -214,7 +229,7 @@ class LookAhead {
       if (first >= slots_.size()) return;
       const uint64_t end = std::min<uint64_t>(first + kChunk, slots_.size());
       if (!wait_until_startable(end - 1)) return;
-      classify_(first, end, stopping_, *this);
+      classify_(first, end, *this, *this);
       if (stopping_.load()) return;
     }
   }
@@ -241,8 +256,9 @@ class LookAhead {
   alignas(64) std::atomic<int> sleepers_{0};
   alignas(64) std::atomic<bool> stopping_{false};
   std::atomic<bool> resting_{false};
-  alignas(64) std::mutex mutex_;
-  std::condition_variable ahead_cv_, done_cv_;
+  alignas(64) mutable std::mutex mutex_;
+  mutable std::condition_variable ahead_cv_;
+  std::condition_variable done_cv_;
 };
 
 }  // namespace explorer

@@ -3,7 +3,6 @@
 // The direct renderer classifies each pixel's point on its own.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "explorer/classify.h"
@@ -31,8 +30,7 @@ class DirectRenderer {
   // A worker's share: pixels first..end-1 of the scan and the chunks it can have on top
   // without waiting; those on the general path V::kOrbitLanes side by side, a lane refilled
   // as soon as its pixel ends.
-  void classify(uint64_t first, uint64_t end, const std::atomic<bool>& stopping,
-                LookAhead& out) const {
+  void classify(uint64_t first, uint64_t end, const Interrupt& interrupt, LookAhead& out) const {
     static thread_local bool started = (V::worker_begin(), true);
     (void)started;
     constexpr int kLanes = V::kOrbitLanes;
@@ -61,7 +59,7 @@ class DirectRenderer {
         Classification result;
         Lane& lane = lanes[busy];
         const bool settled =
-            classify_start<V>(cR, cI, f_.max_iter, f_.k, &stopping, result, lane.orbit);
+            classify_start<V>(cR, cI, f_.max_iter, f_.k, &interrupt, result, lane.orbit);
         const bool finished = V::worker_pixel_done();
         if (settled) {
           out.publish(index, result, finished);
@@ -73,7 +71,7 @@ class DirectRenderer {
         ++index;
       }
       if (busy == 0) return;
-      const unsigned ended = run_orbits<kLanes>(busy, orbits, f_.max_iter, f_.k, &stopping);
+      const unsigned ended = run_orbits<kLanes>(busy, orbits, f_.max_iter, f_.k, &interrupt);
       int kept = 0;
       for (int n = 0; n < busy; ++n) {
         const Lane& lane = lanes[n];
@@ -85,7 +83,7 @@ class DirectRenderer {
         }
       }
       busy = kept;
-      if (stopping.load(std::memory_order_relaxed)) return;
+      if (interrupt.stopped()) return;
     }
   }
 

@@ -114,7 +114,7 @@ double lookahead_start_us(unsigned workers) {
   for (int r = 0; r < 20; ++r) {
     const auto t0 = Clock::now();
     explorer::LookAhead ahead(1, workers,
-                              [](uint64_t first, uint64_t, const std::atomic<bool>&,
+                              [](uint64_t first, uint64_t, const explorer::Interrupt&,
                                  explorer::LookAhead& out) { out.publish(first, {}, true); });
     ahead.stop();
     best = std::min(best, seconds_since(t0));

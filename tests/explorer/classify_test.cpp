@@ -80,7 +80,8 @@ TEST(Classify, OneIterationLimit) {
 }
 
 TEST(Classify, CancelledPixelEndsAtACheckpoint) {
-  std::atomic<bool> cancel{true};
+  explorer::StopFlag cancel;
+  cancel.stop();
   const Classification c = explorer::classify<MorvanteVariant>(
       -0.1L, 0.9L, 2000000000, MorvanteVariant::constants(), &cancel);
   EXPECT_LE(c.i, 1);

@@ -143,7 +143,8 @@ TEST(Lanes, EveryLaneCountGivesWhatAPlainLoopGives) {
 // A cancel is seen at the next checkpoint by every lane, so no lane runs on to max_iter.
 TEST(Lanes, CancelEndsEveryLane) {
   const auto k = MorvanteVariant::constants();
-  std::atomic<bool> cancel{true};
+  explorer::StopFlag cancel;
+  cancel.stop();
   for (int lanes = 1; lanes <= kMaxLanes; ++lanes) {
     Orbit<long double> orbit[kMaxLanes];
     Orbit<long double>* orbits[kMaxLanes];

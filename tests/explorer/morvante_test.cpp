@@ -349,10 +349,10 @@ TEST(Morvante, GoldenPicturesWithOneWorkerAndWithAll) {
 
 // Hands everything on to the runner's front end. The first time the program sleeps or waits
 // for a key it first lets real time pass, and prints the share of one core that the process
-// used from 100 ms to 500 ms into that wait.
+// used from `settle_ms` to settle_ms + 400 ms into that wait.
 class MeasuringFrontEnd : public pc::FrontEnd {
  public:
-  explicit MeasuringFrontEnd(pc::FrontEnd& inner) : inner_(inner) {}
+  MeasuringFrontEnd(pc::FrontEnd& inner, int settle_ms) : inner_(inner), settle_ms_(settle_ms) {}
   bool open_display(std::string& why) override { return inner_.open_display(why); }
   void mode_changed() override { inner_.mode_changed(); }
   void poll() override { inner_.poll(); }
@@ -380,7 +380,7 @@ class MeasuringFrontEnd : public pc::FrontEnd {
   void measure() {
     if (measured_) return;
     measured_ = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms_));
     const double cpu = cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -390,46 +390,53 @@ class MeasuringFrontEnd : public pc::FrontEnd {
   }
 
   pc::FrontEnd& inner_;
+  const int settle_ms_;
   bool measured_ = false;
 };
 
-// While a key handler runs during drawing, the workers finish what they hold and sleep. The
-// view lies just right of the cusp at 0.25 and closer to the real axis than the cardioid
-// reaches there, outside the set, where every point takes 57 000 to 99 000 iterations to
-// escape: without a rest the workers would keep every core busy for many seconds. Escape
-// ends the program soon after drawing goes on.
+// While a key handler runs during drawing, every worker sleeps at its next checkpoint, its
+// orbits kept. The views lie just right of the cusp at 0.25 and closer to the real axis than
+// the cardioid reaches there, outside the set: every point of the first takes 57 000 to
+// 99 000 iterations to escape, of the second about 3·10^7 (a chunk of pixels a second of
+// work), so without a rest the workers would keep every core busy. Escape ends the program
+// soon after drawing goes on.
 TEST(Morvante, WorkersRestWhileAKeyIsHandled) {
-  const uint64_t p = 100;
-  const uint64_t later = at_poll_of(p) + 2000;  // a few pixels after the crosshair is gone
   struct Case {
     const char* name;
-    std::vector<pc::KeyStep> keys;
+    std::vector<std::string> args;
+    uint64_t p;     // the pause comes after this pixel
+    int settle_ms;  // CPU is measured from this far into the pause
   };
-  const Case cases[] = {
-      {"s pause", {after_pixels(at_poll_of(p), {'s'}), after_pixels(later, {kEsc})}},
-      {"cursor mode",
-       {after_pixels(at_poll_of(p), {0, 72}), on_wait({kSpace}), after_pixels(later, {kEsc})}},
-      {"save", {after_pixels(at_poll_of(p), {'g'}), after_pixels(later, {kEsc})}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Result r = pc::testing::run(
-        [&] {
-          static MeasuringFrontEnd measuring(pc::frontend());
-          pc::install_frontend(&measuring);
-          return pc::testing::call_program(
-              morvante_run, "MORVANTE",
-              {"1000000", "0.250000002", "0", "0.000000001", "0.000000000000001", "320", "200"});
-        },
-        {.keys = c.keys});
-    EXPECT_EQ(r.status, 1);
-    const size_t at = r.out.find("resting: ");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    const double share = std::stod(r.out.substr(at + 9));
-    EXPECT_LT(share, 0.05) << "of one core";
-    const int drawn = r.pixel(50, 197);  // before the pause: an escaping point
-    EXPECT_TRUE(drawn == 7 || drawn == 8 || (drawn >= 20 && drawn <= 127)) << drawn;
-    EXPECT_EQ(r.pixel(319, 100), 0) << "not drawn yet";
+  const std::vector<std::string> slow = {"1000000", "0.250000002", "0",  "0.000000001",
+                                         "1e-15",   "320",         "200"};
+  const std::vector<std::string> slowest = {
+      "2147483647", "0.25000000000001", "0", "1e-15", "1e-20", "320", "200"};
+  const struct {
+    const char* name;
+    std::vector<int> keys;
+  } pauses[] = {{"s pause", {'s'}}, {"cursor mode", {0, 72}}, {"save", {'g'}}};
+  for (const Case& view : {Case{"57 000 iterations", slow, 100, 100},
+                           Case{"3e7 iterations, max_iter 2^31 - 1", slowest, 20, 50}}) {
+    for (const auto& pause : pauses) {
+      SCOPED_TRACE(std::string(view.name) + ", " + pause.name);
+      std::vector<pc::KeyStep> keys = {after_pixels(at_poll_of(view.p), pause.keys)};
+      if (pause.keys[0] == 0) keys.push_back(on_wait({kSpace}));
+      keys.push_back(after_pixels(at_poll_of(view.p + 30), {kEsc}));
+      const Result r = pc::testing::run(
+          [&] {
+            static MeasuringFrontEnd measuring(pc::frontend(), view.settle_ms);
+            pc::install_frontend(&measuring);
+            return pc::testing::call_program(morvante_run, "MORVANTE", view.args);
+          },
+          {.keys = keys});
+      EXPECT_EQ(r.status, 1);
+      const size_t at = r.out.find("resting: ");
+      ASSERT_NE(at, std::string::npos) << r.out;
+      const double share = std::stod(r.out.substr(at + 9));
+      EXPECT_LT(share, 0.05) << "of one core";
+      EXPECT_NE(r.pixel(5, 198), 0) << "drawn before the pause";
+      EXPECT_EQ(r.pixel(319, 100), 0) << "not drawn yet";
+    }
   }
 }
 
