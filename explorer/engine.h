@@ -23,6 +23,7 @@
 #include "explorer/palette.h"
 #include "explorer/program.h"
 #include "explorer/renderer.h"
+#include "explorer/trail.h"
 #include "explorer/variant.h"
 #include "explorer/view.h"
 #include "platform/console.h"
@@ -156,6 +157,12 @@ class Explorer {
     currentmode_ = ti.currmode;
     driver_session_ = this;
     pc::set_close_handler([this] { bye(escape_point()); });
+    pc::close_on_signals();
+    // However the program ends (a failed save, say), the view in force is not lost.
+    view_on_end_.emplace([this] {
+      if (!view_said_ && current_ != command_line_view_) say_view(this_view_again());
+      view_said_ = true;
+    });
     pc::installuserdriver("Svga256", DETECTVGA256);
     int gdriver = 0, gmode = 0;
     pc::initgraph(&gdriver, &gmode, "");
@@ -223,6 +230,7 @@ class Explorer {
     }
     current_ = V::settle(change.view, maxx_, maxy_);
     pc::set_program_name(title());
+    keep_view(this_view_again());
   }
 
   // The screen as the g or p key saves it (without the key's tones).
@@ -500,9 +508,8 @@ class Explorer {
             exact_text(static_cast<long double>(scales_))};
   }
 
-  // Carries the view on in the program of more precision, which takes this process over
-  // after the exit report, with the zoom `level` for its title; returns only when that
-  // program cannot be found.
+  // Carries the view on in the program of more precision, which takes this process over with
+  // the zoom `level` for its title; returns only when that program cannot be found.
   void hand_over(const View<Real>& next, int level) {
     if constexpr (kDeeper >= 0) {
       const Program& deeper = kLadder[kDeeper];
@@ -516,7 +523,12 @@ class Explorer {
         return;
       }
       const std::vector<std::string> args = deeper_command(next);
-      report(escape_point(), command_text(args));
+      pc::closegraph();
+      pc::textmode(currentmode_);
+      std::fprintf(stderr, "%s: going on in %s at %s\n", lower(V::kName).c_str(), deeper.binary,
+                   magnification_of(level).c_str());
+      keep_view(command_text(args));
+      view_said_ = true;
       setenv(kLevelVariable, std::to_string(level).c_str(), 1);
       pc::replace_program(path, args);
     } else {
@@ -542,12 +554,17 @@ class Explorer {
     return error == std::errc() && at == end && level >= -1000000 && level <= 1000000 ? level : 0;
   }
 
-  // For the title, after the program's name: " x8" for three steps in, " x2^-2" for two out
-  // (counted from the view of the first program's command line); nothing at that view.
+  // "x8" for three wheel steps in, "x2^-2" for two out, "x2^54" beyond x2^40.
+  static std::string magnification_of(int level) {
+    if (level >= 0 && level <= 40) return "x" + std::to_string(uint64_t{1} << level);
+    return "x2^" + std::to_string(level);
+  }
+
+  // For the title, after the program's name: the magnification from the view of the first
+  // program's command line; nothing at that view.
   std::string magnification() const {
     if (level_ == 0 && current_ == command_line_view_) return "";
-    if (level_ >= 0 && level_ <= 40) return " x" + std::to_string(uint64_t{1} << level_);
-    return " x2^" + std::to_string(level_);
+    return " " + magnification_of(level_);
   }
 
   // The command line that draws the view in force again, in this program.
@@ -559,6 +576,7 @@ class Explorer {
   }
 
   [[noreturn]] void bye(const Point<Real>& p) {
+    view_said_ = true;
     report(p, current_ == command_line_view_ ? std::string() : this_view_again());
     pc::end_program(1);
   }
@@ -568,7 +586,7 @@ class Explorer {
   void report(const Point<Real>& p, const std::string& again) const {
     pc::closegraph();
     pc::textmode(currentmode_);
-    if (!again.empty()) std::fprintf(stderr, "To draw this view again: %s\n", again.c_str());
+    if (!again.empty()) say_view(again);
     std::printf("\nThank you for using %s version %s", V::kName, V::kVersion);
     std::printf("\nWritten by the Mandelbrot explorer developers");
     std::printf("\n%s requires SuperVGA and files in SVGA256.BGI\n", V::kName);
@@ -603,8 +621,10 @@ class Explorer {
   Real Pr_, Pi_;  // the last point found periodic
   unsigned char currentmode_ = 3;
   std::vector<uint8_t> onedot_;
-  int16_t curR_, curI_;                   // the crosshair
-  LookAhead* lookahead_ = nullptr;        // while drawing
+  int16_t curR_, curI_;             // the crosshair
+  LookAhead* lookahead_ = nullptr;  // while drawing
+  std::optional<pc::EndHook> view_on_end_;
+  bool view_said_ = false;                // the line of the view in force is on standard error
   int drawing_ix_ = -1, drawing_iy_ = 0;  // the pixel under way; -1 when not drawing
 };
 

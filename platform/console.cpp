@@ -118,6 +118,12 @@ void sleep(unsigned duration_s) {
   delay(duration_s * 1000u);
 }
 
+void close_at_once() {
+  request_close();
+  answer_close();
+  end_program(0);  // a second close while the first is answered
+}
+
 void set_close_handler(std::function<void()> handler) {
   close_handler = std::move(handler);
 }

@@ -60,6 +60,12 @@ void set_status(const std::string& status);
 // read_stdin_char) calls `handler`, which must end the program. Without a handler the program
 // ends with status 0.
 void set_close_handler(std::function<void()> handler);
+// From now on SIGINT, SIGTERM and SIGHUP ask the program to close as the close button does; a
+// second one ends it at once.
+void close_on_signals();
+// Ends the program here as the close button would (the handler, then status 0), for a front
+// end that cannot go on: the display is gone.
+[[noreturn]] void close_at_once();
 
 // Ends the program: runs the registered end hooks (in reverse order), lets the front end
 // finish, flushes standard output and exits with `status`.

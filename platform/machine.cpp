@@ -2,7 +2,9 @@
 // program's identity in the window, the front end in force and the end of the program.
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +21,7 @@ namespace {
 
 std::deque<Input> key_buffer;  // keys and mouse events, in the order they came
 std::string name_text, status;
-bool close_pending = false;
+std::atomic<bool> close_pending{false};  // set by signal handlers too
 FrontEnd* current = nullptr;
 // Each with the id of the EndHook that added it (0 for at_end's, which stay).
 std::vector<std::pair<uint64_t, std::function<void()>>> end_hooks;
@@ -79,6 +81,14 @@ void request_close() {
 }
 bool close_requested() {
   return close_pending;
+}
+
+void close_on_signals() {
+  struct sigaction action = {};
+  action.sa_handler = [](int) { close_pending.store(true); };
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 void set_program_name(const std::string& name) {

@@ -4,6 +4,7 @@
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/console.h"
@@ -261,8 +263,20 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   void ending(int /*status*/) override {
+    if (display_lost_) return;  // SDL would only ask the server that is gone
     if (audio_ != 0) SDL_CloseAudioDevice(audio_);
     SDL_Quit();
+  }
+
+  // The X server went away (a dropped remote session, the server killed): the window is
+  // forgotten without a word to the server, and the program ends as its close button would
+  // end it, with what it says at the end. Xlib ends the process if this returns.
+  static int display_lost(void* /*display*/) {
+    WindowFrontEnd* const self = the_window_;
+    if (self == nullptr || self->display_lost_) _exit(1);  // lost again while ending
+    self->display_lost_ = true;
+    self->window_ = nullptr;
+    close_at_once();
   }
 
  private:
@@ -301,7 +315,23 @@ class WindowFrontEnd : public FrontEnd {
     }
     SDL_StartTextInput();
     open_audio();
+    watch_the_display();
     return true;
+  }
+
+  // Xlib's handler of a lost connection, where SDL's X11 driver has loaded Xlib.
+  void watch_the_display() {
+    using IOErrorHandler = int (*)(void*);
+    if (std::string(SDL_GetCurrentVideoDriver()) != "x11") return;
+    void* const xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (xlib == nullptr) return;
+    const auto set_handler =
+        reinterpret_cast<IOErrorHandler (*)(IOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (set_handler != nullptr) {
+      the_window_ = this;
+      set_handler(display_lost);
+    }
+    dlclose(xlib);  // still loaded by SDL
   }
 
   std::string title() const {
@@ -477,6 +507,8 @@ class WindowFrontEnd : public FrontEnd {
   SDL_AudioSpec audio_spec_{};
   std::atomic<unsigned> tone_hz_{0};
   double phase_ = 0;
+  bool display_lost_ = false;
+  static inline WindowFrontEnd* the_window_ = nullptr;  // for Xlib's plain-function handler
 };
 
 }  // namespace

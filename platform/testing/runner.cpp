@@ -157,6 +157,8 @@ Result run(const std::function<int()>& body, const Script& script) {
     dup2(in, STDIN_FILENO);
     close(in);
     if (chdir(work.c_str()) != 0) _exit(127);
+    // What a program keeps of a session stays in the run's folder.
+    setenv("XDG_STATE_HOME", (top / "state").c_str(), 1);
     static HeadlessFrontEnd fe(script.keys, script.stdin_text, script.no_display);
     fe.on_end = [record_path](int status) { write_record(record_path, fe, status); };
     install_frontend(&fe);
@@ -176,6 +178,7 @@ Result run(const std::function<int()>& body, const Script& script) {
   r.err = text_of(err_path);
   std::fputs(r.err.c_str(), stderr);  // sanitizer reports and the like stay in the test log
   read_record(record_path, r);
+  r.views = text_of(top / "state/mandelsuite/views");
   for (const auto& entry : fs::directory_iterator(work))
     if (entry.is_regular_file()) r.files[entry.path().filename()] = read_file(entry.path());
   std::error_code ec;

@@ -57,6 +57,7 @@ struct Result {
   std::vector<std::string> statuses;                  // every status the program set, in order
   uint64_t clock_ms = 0;                              // the virtual clock at the end
   std::map<std::string, std::vector<uint8_t>> files;  // the working directory at the end
+  std::string views;  // the history file of the views the program kept ($XDG_STATE_HOME)
   uint64_t plotted = 0;
 
   uint8_t pixel(int x, int y) const { return screen.at(static_cast<size_t>(y) * width + x); }

@@ -6,6 +6,7 @@
 
 #include "deep/fathom.h"
 #include "platform/testing/runner.h"
+#include "tests/support/views.h"
 #include "tests/support/workers.h"
 
 namespace {
@@ -17,18 +18,14 @@ using pc::testing::Script;
 using pc::testing::wheel_up;
 
 constexpr int kEsc = 27, kEnter = 13;
-const std::string kAgain = "To draw this view again: ";
 
 Result fathom(const std::vector<std::string>& args, const Script& script) {
   return pc::testing::run_program(fathom_run, "FATHOM", args, script);
 }
 
 std::vector<std::string> again_args(const Result& r) {
-  const size_t at = r.err.find(kAgain);
-  if (at == std::string::npos) return {};
-  std::istringstream line(r.err.substr(at + kAgain.size(), r.err.find('\n', at) - at));
-  std::vector<std::string> args;
-  for (std::string word; line >> word;) args.push_back(word);
+  std::vector<std::string> args = testsupport::last_view_line(r.err);
+  if (args.empty()) return {};
   EXPECT_EQ(args.front(), "fathom");
   args.erase(args.begin());
   return args;

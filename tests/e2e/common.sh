@@ -11,6 +11,7 @@ start_own_xvfb
 
 work=$(mktemp -d)
 cd "$work"
+export XDG_STATE_HOME="$work/state"  # the explorers' history of views
 started=()
 cleanup() {
   local p

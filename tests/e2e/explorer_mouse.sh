@@ -12,9 +12,10 @@ veldrine=$2
 fathom=$3
 try="MORVANTE 8640 -0.7835 0.1455 0.008 0.006 320 240 0.75"
 
-# The arguments of the line "To draw this view again: PROGRAM ..." in file $1, program first.
+# The arguments of the last line "To draw this view again: PROGRAM ..." in file $1, program
+# first.
 again_line() {
-  sed -n 's/^To draw this view again: //p' "$1"
+  sed -n 's/^To draw this view again: //p' "$1" | tail -n 1
 }
 
 # Starts program $2.. with stdout to $1, waits for its window to complete; sets $win.
@@ -96,7 +97,10 @@ check same back2.gif first.gif 160x100 || die "the first view is not drawn again
 mouse_on "$win" 320x200 5 5 3 # nothing: this is the first view
 send_keys "$win" Escape
 expect_exit "$pid" 1 30
-[ ! -s out.txt.err ] || die "back at the first view, yet: $(cat out.txt.err)"
+# Four views on the trail (two zooms, two steps back), none at the end at the first view.
+[ "$(wc -l < out.txt.err)" = 4 ] || die "the trail: $(cat out.txt.err)"
+tail -n 4 state/mandelsuite/views | cmp -s - <(sed 's/^To draw this view again: //' out.txt.err) ||
+  die "the history: $(cat state/mandelsuite/views)"
 
 # 3. A zoom while every pixel takes seconds (orbits in the neck at -0.75 + 1e-8 i escape
 # after some 3e8 steps) is taken at once, and so is Escape afterwards.
@@ -118,7 +122,7 @@ win=$(window_of '^VELDRINE') || die "no VELDRINE window after the hand-over"
 save_as handed.gif VELDRINE "VELDRINE x2 - complete"
 read -r -a handed < <(again_line out.txt.err)
 [ "${handed[0]}" = veldrine ] || die "no veldrine command: $(cat out.txt.err)"
-expect_lines out.txt "Thank you for using MORVANTE version 0.13"
+expect_lines out.txt.err "morvante: going on in veldrine at x2"
 send_keys "$win" Escape
 expect_exit "$pid" 1 30
 expect_lines out.txt "Thank you for using VELDRINE version 0.12"
@@ -145,7 +149,7 @@ win=$(window_of '^FATHOM') || die "no FATHOM window after the hand-over"
 save_as fathomed.gif FATHOM "FATHOM x2 320 bits - complete"
 read -r -a fathomed < <(again_line out.txt.err)
 [ "${fathomed[0]}" = fathom ] || die "no fathom command: $(cat out.txt.err)"
-expect_lines out.txt "Thank you for using VELDRINE version 0.12"
+expect_lines out.txt.err "veldrine: going on in fathom at x2"
 send_keys "$win" Escape
 expect_exit "$pid" 1 30
 expect_lines out.txt "Thank you for using FATHOM version 1.0"

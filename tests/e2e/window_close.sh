@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The close button of a real window (the WM_DELETE_WINDOW message a window manager sends):
 # MORVANTE ends at once with the exit report Escape gives, also in cursor mode and in the
-# ten-second pause; while drawing it ends with a report too. ZELV ends as Enter ends it.
+# ten-second pause; while drawing it ends with a report too. ZELV ends as Enter ends it. When
+# the display goes away, MORVANTE ends as at the close button.
 . "$(dirname "$0")/common.sh"
 morvante=$1 zelv=$2 wm_close=$3
 view=(64 -0.75 0 1.5 1.125 320 200)
@@ -66,4 +67,18 @@ eventually "the window shows PIC.GIF" 30 shows "$win" 320x200 PIC.GIF
 expect_exit "$pid" 0 10
 [ "$(cat out.txt)" = "$(printf 'ZELV - 256 color PCX/GIF File Display Program. Ver: 1.0\nPress the <Enter> key to terminate display\n\n')" ] ||
   die "zelv printed more than at Enter"
+echo "ZELV closed as at Enter"
+
+# The display going away (a dropped remote session): MORVANTE ends as at its close button, with
+# the line of the zoomed view and the exit report, instead of Xlib's one-line complaint.
+launch out.txt "$morvante" 2147483647 -0.7435 0.1314 0.002 0.0015 320 200
+win=$(window_of '^MORVANTE') || die "no MORVANTE window"
+mouse_on "$win" 320x200 100 30 5
+eventually "the zoomed view drawn" 30 bash -c "xdotool getwindowname $win | grep -q '^MORVANTE x2^-1 - '"
+kill "$XVFB_PID"
+expect_exit "$pid" 1 10
+expect_lines out.txt "Thank you for using MORVANTE version 0.13" "Cursor or Last point evaluated:"
+again=$(grep -c '^To draw this view again: morvante 2147483647 .* 0.004 0.003 320 200 0.75$' out.txt.err)
+[ "$again" = 2 ] || die "the view's line, as it started and at the end: $(cat out.txt.err)"
+grep -q XIO out.txt.err && die "Xlib's complaint: $(cat out.txt.err)"
 echo "window close: passed"

@@ -11,9 +11,11 @@
 #include <sstream>
 
 #include "explorer/morvante.h"
+#include "explorer/program.h"
 #include "multiprec/veldrine.h"
 #include "period4/pelskaro.h"
 #include "platform/testing/runner.h"
+#include "tests/support/views.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ using pc::testing::wheel_down;
 using pc::testing::wheel_up;
 
 constexpr int kEsc = 27, kEnter = 13;
-const std::string kAgain = "To draw this view again: ";
+using testsupport::kAgain;
 
 struct Program {
   pc::testing::RunFunction run;
@@ -46,14 +48,11 @@ Result run(const Program& p, const std::vector<std::string>& args, Script script
   return pc::testing::run_program(p.run, p.name, args, script);
 }
 
-// The arguments of the "To draw this view again" line, without the program's name; empty
+// The arguments of the last "To draw this view again" line, without the program's name; empty
 // when there is no such line.
 std::vector<std::string> again_args(const Result& r, std::string* program = nullptr) {
-  const size_t at = r.err.find(kAgain);
-  if (at == std::string::npos) return {};
-  std::istringstream line(r.err.substr(at + kAgain.size(), r.err.find('\n', at) - at));
-  std::vector<std::string> args;
-  for (std::string word; line >> word;) args.push_back(word);
+  std::vector<std::string> args = testsupport::last_view_line(r.err);
+  if (args.empty()) return {};
   if (program != nullptr) *program = args.front();
   args.erase(args.begin());
   return args;
@@ -207,7 +206,17 @@ TEST(Mouse, RightClickGoesBackThroughTheViewsOfThisRun) {
   const Result back_all =
       zooms_then({mouse_on_wait({right_click(5, 5)}), mouse_on_wait({right_click(5, 5)}),
                   mouse_on_wait({right_click(5, 5)})});
-  EXPECT_EQ(back_all.err, "") << "back at the command line's view";
+  // Each view on the trail as it starts, the last the command line's own, and none at the end.
+  const std::string first = kAgain + "morvante 64 -0.75 0 1.5 1.125 64 48 0.75\n";
+  const size_t lines =
+      static_cast<size_t>(std::count(back_all.err.begin(), back_all.err.end(), '\n'));
+  EXPECT_EQ(lines, 4u) << back_all.err;
+  EXPECT_TRUE(back_all.err.ends_with(first)) << back_all.err;
+  std::string trail;
+  for (std::istringstream in(back_all.err); std::getline(in, trail);)
+    EXPECT_EQ(trail.rfind(kAgain, 0), 0u) << trail;
+  EXPECT_EQ(std::count(back_all.views.begin(), back_all.views.end(), '\n'), 4);
+  EXPECT_TRUE(back_all.views.ends_with(first.substr(kAgain.size()))) << back_all.views;
   EXPECT_EQ(count(back_all.statuses, "complete"), 5) << "nothing at the first view";
   const Result plain = run(kMorvante, kSmall, {.keys = {on_wait({kEsc})}});
   EXPECT_EQ(back_all.screen, plain.screen);
@@ -284,11 +293,10 @@ TEST(HandOver, DeepZoomInStartsVeldrineWithTheExactView) {
   const std::vector<std::string> deep = {"64", "-0.75", "0.1", "5e-18", "4e-18", "64", "48"};
   for (const Program& p : {kPrograms[0], kPrograms[2]}) {
     SCOPED_TRACE(p.name);
-    const Result escape = run(p, deep, {.keys = {on_wait({kEsc})}});
     const Result r =
         run_with_path(p, deep, {.keys = {mouse_on_wait({wheel_up(40, 10)})}}, fake.dir.string());
     EXPECT_EQ(r.status, 3) << "the process became the other program";
-    EXPECT_EQ(r.out, escape.out) << "its own exit report first, as at Escape";
+    EXPECT_EQ(r.out, "") << "no farewell";
     ASSERT_TRUE(r.files.count("handed.txt")) << r.err;
     std::istringstream handed(
         std::string(r.files.at("handed.txt").begin(), r.files.at("handed.txt").end()));
@@ -297,7 +305,10 @@ TEST(HandOver, DeepZoomInStartsVeldrineWithTheExactView) {
     ASSERT_EQ(args.size(), 9u);
     EXPECT_EQ(args[0], (fake.dir / "veldrine").string());
     args.erase(args.begin());
-    EXPECT_EQ(r.err, kAgain + "veldrine " + explorer::command_text(args) + "\nstarted\n");
+    const std::string line = "veldrine " + explorer::command_text(args);
+    EXPECT_EQ(r.err, explorer::lower(p.name) + ": going on in veldrine at x2\n" + kAgain + line +
+                         "\nstarted\n");
+    EXPECT_EQ(r.views, line + "\n") << "on the trail";
     const long double dR = 5e-18L, dI = 4e-18L;
     EXPECT_TRUE(exactly(args[1], (40 * (2 * dR)) / 64 + (-0.75L - dR))) << args[1];
     EXPECT_TRUE(exactly(args[2], ((48 - 2 - 10) * (2 * dI)) / 48 + (0.1L - dI))) << args[2];
