@@ -22,6 +22,7 @@
 #include "explorer/lookahead.h"
 #include "explorer/palette.h"
 #include "explorer/program.h"
+#include "explorer/render.h"
 #include "explorer/renderer.h"
 #include "explorer/trail.h"
 #include "explorer/variant.h"
@@ -45,9 +46,11 @@ struct Settings {
   float scales;
 };
 
-// `parse` reads the four reals (the variant's parse_real unless given).
+// `parse` reads the four reals (the variant's parse_real unless given); the picture is at most
+// `most` (what the screen modes hold, unless rendered to a file).
 template <class V, class Parse>
-Settings<typename V::Real> parse_settings(int argc, char** argv, Parse parse) {
+Settings<typename V::Real> parse_settings(int argc, char** argv, Parse parse,
+                                          ScreenSize most = kWindowMost) {
   using Real = typename V::Real;
   Settings<Real> s{
       .max_iter = argc > 1 ? parse_long(argv[1]) : 16384,
@@ -60,8 +63,8 @@ Settings<typename V::Real> parse_settings(int argc, char** argv, Parse parse) {
       .scales = argc > 8 ? static_cast<float>(parse_double(argv[8])) : 0.75f,
   };
   if (s.max_iter < 1) s.max_iter = 1;
-  if (s.maxx > 1024) s.maxx = 1024;
-  if (s.maxy > 768) s.maxy = 768;
+  if (s.maxx > most.width) s.maxx = static_cast<int16_t>(most.width);
+  if (s.maxy > most.height) s.maxy = static_cast<int16_t>(most.height);
   if (s.maxx < 0) s.maxx = 32;
   if (s.maxy < 0) s.maxy = 24;
   if (s.scales < 0) s.scales = 0;
@@ -70,8 +73,9 @@ Settings<typename V::Real> parse_settings(int argc, char** argv, Parse parse) {
 }
 
 template <class V>
-Settings<typename V::Real> parse_settings(int argc, char** argv) {
-  return parse_settings<V>(argc, argv, [](const char* text) { return V::parse_real(text); });
+Settings<typename V::Real> parse_settings(int argc, char** argv, ScreenSize most = kWindowMost) {
+  return parse_settings<V>(
+      argc, argv, [](const char* text) { return V::parse_real(text); }, most);
 }
 
 // `--help` or `--version` as the only argument: the usage or the version on standard output,
@@ -81,10 +85,11 @@ void answer_option(int argc, char** argv) {
   if (argc != 2) return;
   const std::string option = argv[1];
   if (option == "--help") {
-    std::printf(
-        "usage: %s [max_iter [x_center [y_center [x_delta [y_delta [maxx [maxy "
-        "[BRIGHT]]]]]]]]\n",
-        lower(V::kName).c_str());
+    const std::string name = lower(V::kName);
+    const char* const args =
+        "[max_iter [x_center [y_center [x_delta [y_delta [maxx [maxy [BRIGHT]]]]]]]]";
+    std::printf("usage: %s %s\n       %s --render FILE.gif|FILE.pcx %s\n", name.c_str(), args,
+                name.c_str(), args);
     print_usage_table(V::kDeltaMinimum);
     std::printf("\n");
   } else if (option == "--version") {
@@ -138,7 +143,30 @@ class Explorer {
   // The program: start-up, then each view drawn until the user asks for another one.
   static int run(int argc, char** argv) {
     answer_option<V>(argc, argv);
+    if (const std::optional<Render> render = take_render_option(argc, argv))
+      return draw_to_file(*render, parse_settings<V>(argc, argv, kRenderMost));
     return run(parse_settings<V>(argc, argv));
+  }
+
+  // Draws the view with every worker, without a window, and writes the finished picture as the
+  // g or p key would save it (on a screen of the picture's own size beyond the modes). 0 when
+  // the file is written; a message on standard error and 1 otherwise.
+  static int draw_to_file(const Render& render, const Settings<Real>& settings) {
+    const ScreenSize screen = rendered_screen(settings.maxx, settings.maxy);
+    use_render_frontend(static_cast<uint64_t>(std::max(settings.maxy - V::kFirstRow, 0)) *
+                        static_cast<uint64_t>(std::max<int16_t>(settings.maxx, 0)));
+    pc::screen().request_store(screen.width, screen.height, kRenderMost.width);
+    Explorer session(settings);
+    session.start();
+    pc::set_close_handler([] {
+      end_progress();
+      std::fprintf(stderr, "%s: stopped; no picture written\n", lower(V::kName).c_str());
+      pc::end_program(1);
+    });
+    session.draw();
+    end_progress();
+    return write_picture(render, lower(V::kName).c_str(), screen, settings.maxx, settings.maxy) ? 0
+                                                                                                : 1;
   }
   static int run(const Settings<Real>& settings) {
     Explorer session(settings);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -76,9 +77,15 @@ class LookAhead final : public Interrupt {
   // The scan tells the workers its position every this many pixels, since every worker reads
   // it; the window is counted from that position, less this lag.
   static constexpr uint64_t kAdvanceStride = 256;
+  // Slots for the results: no worker runs kWindow past the scan, so twice that many serve any
+  // picture, each slot once more after the scan has taken its result.
+  static constexpr uint64_t kRing = 2 * kWindow;
 
   LookAhead(uint64_t pixels, unsigned workers, Classifier classify)
-      : slots_(pixels), classify_(std::move(classify)) {
+      : pixels_(pixels),
+        slots_(std::min(std::bit_ceil(std::max<uint64_t>(pixels, 1)), kRing)),
+        mask_(slots_.size() - 1),
+        classify_(std::move(classify)) {
     for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this] { work(); });
   }
   ~LookAhead() { stop(); }
@@ -135,13 +142,13 @@ class LookAhead final : public Interrupt {
   bool more(uint64_t& first, uint64_t& end) {
     uint64_t next = next_.load(std::memory_order_relaxed);
     for (;;) {
-      if (next >= slots_.size()) return false;
-      const uint64_t last = std::min<uint64_t>(next + kChunk, slots_.size()) - 1;
+      if (next >= pixels_) return false;
+      const uint64_t last = std::min<uint64_t>(next + kChunk, pixels_) - 1;
       if (!may_start(last)) return false;
       if (next_.compare_exchange_weak(next, next + kChunk, std::memory_order_relaxed)) break;
     }
     first = next;
-    end = std::min<uint64_t>(next + kChunk, slots_.size());
+    end = std::min<uint64_t>(next + kChunk, pixels_);
     return true;
   }
 
@@ -151,7 +158,7 @@ class LookAhead final : public Interrupt {
     if (stopping_.load(std::memory_order_relaxed)) return;
     // Sequentially consistent store and load, against the same pair in wait_for: either the
     // scan sees the result, or this sees the scan waiting for it.
-    slots_[index].word.store(pack(finished ? kReady : kRecompute, result));
+    slot(index).store(pack(finished ? kReady : kRecompute, result));
     if (waiting_for_.load() == index) {
       std::lock_guard lock(mutex_);
       done_cv_.notify_all();
@@ -159,10 +166,12 @@ class LookAhead final : public Interrupt {
   }
 
   // The result of pixel `index`, when it is ready; false (with `out` untouched) when not yet.
-  // A pixel the worker could not finish comes back as ready with `recompute` set.
+  // A pixel the worker could not finish comes back as ready with `recompute` set. A result
+  // is taken once: its slot then serves pixel index + kRing.
   bool try_take(uint64_t index, Classification& out, bool& recompute) {
-    const uint64_t word = slots_[index].word.load(std::memory_order_acquire);
+    const uint64_t word = slot(index).load(std::memory_order_acquire);
     if (word == 0) return false;
+    slot(index).store(0, std::memory_order_relaxed);
     out = {static_cast<int32_t>(word >> 31 & kField), static_cast<int32_t>(word & kField)};
     recompute = word >> 62 == kRecompute;
     return true;
@@ -172,7 +181,7 @@ class LookAhead final : public Interrupt {
   // waking once per batch rather than once per pixel keeps the scan cheap. The batch's last
   // pixel is waited for first, then `index` if it is still missing.
   void wait_for(uint64_t index, std::chrono::microseconds timeout) {
-    const uint64_t last = std::min<uint64_t>(index + kBatch, slots_.size()) - 1;
+    const uint64_t last = std::min<uint64_t>(index + kBatch, pixels_) - 1;
     std::unique_lock lock(mutex_);
     const uint64_t target = ready(last) ? index : last;
     waiting_for_.store(target);
@@ -208,7 +217,8 @@ class LookAhead final : public Interrupt {
            (static_cast<uint64_t>(c.i) & kField);
   }
 
-  bool ready(uint64_t index) const { return slots_[index].word.load() != 0; }
+  std::atomic<uint64_t>& slot(uint64_t index) { return slots_[index & mask_].word; }
+  bool ready(uint64_t index) const { return slots_[index & mask_].word.load() != 0; }
 
   bool hold() const override {
     if (resting_.load()) {
@@ -226,8 +236,8 @@ class LookAhead final : public Interrupt {
   void work() {
     for (;;) {
       const uint64_t first = next_.fetch_add(kChunk, std::memory_order_relaxed);
-      if (first >= slots_.size()) return;
-      const uint64_t end = std::min<uint64_t>(first + kChunk, slots_.size());
+      if (first >= pixels_) return;
+      const uint64_t end = std::min<uint64_t>(first + kChunk, pixels_);
       if (!wait_until_startable(end - 1)) return;
       classify_(first, end, *this, *this);
       if (stopping_.load()) return;
@@ -246,7 +256,9 @@ class LookAhead final : public Interrupt {
     return !stopping_.load();
   }
 
-  std::vector<Slot, HugePageAllocator<Slot>> slots_;
+  const uint64_t pixels_;
+  std::vector<Slot, HugePageAllocator<Slot>> slots_;  // a ring: pixel i in slot i & mask_
+  const uint64_t mask_;
   Classifier classify_;
   std::vector<std::thread> threads_;
   // Each on a cache line of its own: they are written by different threads.

@@ -69,8 +69,8 @@ void Screen::set_graphics(int mode) {
   mode_ = mode;
   width_ = size.width;
   height_ = size.height;
-  store_w_ = std::max(width_, std::min(request_w_, kMaxStoreSide));
-  store_h_ = std::max(height_, std::min(request_h_, kMaxStoreSide));
+  store_w_ = std::max(width_, request_w_);
+  store_h_ = std::max(height_, request_h_);
   pixels_.assign(static_cast<size_t>(store_w_) * store_h_, 0);
   dac_ = default_palette();
   dirty_ = true;
@@ -85,9 +85,9 @@ void Screen::set_text() {
   dirty_ = true;
 }
 
-void Screen::request_store(int width, int height) {
-  request_w_ = std::clamp(width, 0, kMaxStoreSide);
-  request_h_ = std::clamp(height, 0, kMaxStoreSide);
+void Screen::request_store(int width, int height, int most) {
+  request_w_ = std::clamp(width, 0, most);
+  request_h_ = std::clamp(height, 0, most);
 }
 
 std::vector<uint8_t> Screen::visible() const {

@@ -14,7 +14,7 @@ struct Rgb6 {
   uint8_t r, g, b;
 };
 
-constexpr int kMaxStoreSide = 8192;
+constexpr int kMaxStoreSide = 8192;  // what the video layer asks for at most
 
 struct ModeSize {
   int width, height;
@@ -43,7 +43,8 @@ class Screen {
   // Enters graphics mode `mode`: clears every pixel and loads the default palette.
   void set_graphics(int mode);
   void set_text();
-  void request_store(int width, int height);  // from the video layer, before a mode is set
+  // From the video layer, before a mode is set: the store's size, at most `most` a side.
+  void request_store(int width, int height, int most = kMaxStoreSide);
   void put(int x, int y, uint8_t color) {
     if (static_cast<unsigned>(x) < static_cast<unsigned>(store_w_) &&
         static_cast<unsigned>(y) < static_cast<unsigned>(store_h_)) {

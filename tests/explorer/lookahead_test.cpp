@@ -15,8 +15,9 @@ using explorer::Classification;
 using explorer::LookAhead;
 using Clock = std::chrono::steady_clock;
 
+// More pixels than the ring of slots holds, and not a whole number of chunks.
 TEST(LookAhead, EveryResultReachesItsPixel) {
-  constexpr uint64_t kPixels = 100'003;  // not a whole number of chunks
+  constexpr uint64_t kPixels = LookAhead::kRing + 100'003;
   LookAhead ahead(
       kPixels, 4, [](uint64_t first, uint64_t end, const explorer::Interrupt&, LookAhead& out) {
         for (uint64_t i = first; i < end; ++i)
