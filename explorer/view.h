@@ -31,13 +31,15 @@ Point<typename V::Real> point_of_pixel(const View<typename V::Real>& v, int x, i
   return {V::real_of_column(x, maxx, v), V::imag_of_row(iy, maxy, v)};
 }
 
-// The view centred on the point of pixel (x, y), its half sizes halved `steps` times (or
-// doubled -steps times); both exact.
+// The view `steps` wheel steps in (out for negative steps) about pixel (x, y): its half sizes
+// halved `steps` times (or doubled -steps times), exactly, and its centre moved so that the
+// pixel keeps its point, within the rounding of a subtraction.
 template <class V>
 View<typename V::Real> zoomed(const View<typename V::Real>& v, int x, int y, int16_t maxx,
                               int16_t maxy, int steps) {
-  const Point<typename V::Real> c = point_of_pixel<V>(v, x, y, maxx, maxy);
-  View<typename V::Real> z{c.r, c.i, v.deltaR, v.deltaI};
+  const Point<typename V::Real> pointed = point_of_pixel<V>(v, x, y, maxx, maxy);
+  const typename V::Real zero = v.centerR - v.centerR;
+  View<typename V::Real> z{zero, zero, v.deltaR, v.deltaI};
   for (int s = steps; s > 0; --s) {
     z.deltaR = z.deltaR / 2;
     z.deltaI = z.deltaI / 2;
@@ -46,6 +48,10 @@ View<typename V::Real> zoomed(const View<typename V::Real>& v, int x, int y, int
     z.deltaR = z.deltaR * 2;
     z.deltaI = z.deltaI * 2;
   }
+  // Where the pixel lies from the centre in the new view.
+  const Point<typename V::Real> offset = point_of_pixel<V>(z, x, y, maxx, maxy);
+  z.centerR = pointed.r - offset.r;
+  z.centerI = pointed.i - offset.i;
   return z;
 }
 

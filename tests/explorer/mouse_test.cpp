@@ -158,17 +158,30 @@ TEST(Mouse, WheelZoomDrawsTheViewOfItsCommandLine) {
   }
 }
 
-TEST(Mouse, ZoomCentreIsThePointEnterReportsForThePixel) {
-  const Result r =
-      run(kMorvante, kSmall, {.keys = {mouse_on_wait({wheel_up(40, 10)}), on_wait({kEsc})}});
-  const std::vector<std::string> args = again_args(r);
-  ASSERT_EQ(args.size(), 8u);
-  EXPECT_EQ(explorer::parse_long_double(args[1].c_str()), small_cr(40));
-  EXPECT_EQ(explorer::parse_long_double(args[2].c_str()), small_ci(10));
+// The point of pixel (x, y) of the 64 x 48 MORVANTE view that `args` give.
+explorer::Point<long double> point_in(const std::vector<std::string>& args, int x, int y) {
+  const explorer::View<long double> v = {
+      explorer::parse_long_double(args[1].c_str()), explorer::parse_long_double(args[2].c_str()),
+      explorer::parse_long_double(args[3].c_str()), explorer::parse_long_double(args[4].c_str())};
+  return explorer::point_of_pixel<explorer::MorvanteVariant>(v, x, y, 64, 48);
+}
+
+// The wheel zooms about the pointer: the pixel under it keeps its point (Enter's), to far less
+// than the new pixel spacing.
+TEST(Mouse, ZoomKeepsThePointUnderThePointer) {
+  for (const pc::MouseEvent& m : {wheel_up(40, 10), wheel_down(7, 41)}) {
+    const Result r = run(kMorvante, kSmall, {.keys = {mouse_on_wait({m}), on_wait({kEsc})}});
+    const std::vector<std::string> args = again_args(r);
+    ASSERT_EQ(args.size(), 8u);
+    const explorer::Point<long double> p = point_in(args, m.x, m.y);
+    const long double spacing = 2 * explorer::parse_long_double(args[3].c_str()) / 64;
+    EXPECT_LT(std::fabs(p.r - small_cr(m.x)), spacing / 1000);
+    EXPECT_LT(std::fabs(p.i - small_ci(m.y)), spacing / 1000);
+  }
 }
 
 TEST(Mouse, WheelStepsBeforeTheRedrawCountTogether) {
-  // Three steps in, the last over pixel (50, 30): one redraw, centred there, an eighth.
+  // Three steps in, the last over pixel (50, 30): one redraw, an eighth, about that pixel.
   const Result r =
       run(kMorvante, kSmall,
           {.keys = {mouse_on_wait({wheel_up(10, 10), wheel_up(50, 30), wheel_up(50, 30)}),
@@ -176,8 +189,8 @@ TEST(Mouse, WheelStepsBeforeTheRedrawCountTogether) {
   EXPECT_EQ(count(r.statuses, "complete"), 2);
   const std::vector<std::string> args = again_args(r);
   ASSERT_EQ(args.size(), 8u);
-  EXPECT_EQ(explorer::parse_long_double(args[1].c_str()), small_cr(50));
-  EXPECT_EQ(explorer::parse_long_double(args[2].c_str()), small_ci(30));
+  EXPECT_LT(std::fabs(point_in(args, 50, 30).r - small_cr(50)), 1e-15L);
+  EXPECT_LT(std::fabs(point_in(args, 50, 30).i - small_ci(30)), 1e-15L);
   EXPECT_EQ(args[3], "0.1875");
   EXPECT_EQ(args[4], "0.140625");
 
@@ -309,11 +322,13 @@ TEST(HandOver, DeepZoomInStartsVeldrineWithTheExactView) {
     EXPECT_EQ(r.err, explorer::lower(p.name) + ": going on in veldrine at x2\n" + kAgain + line +
                          "\nstarted\n");
     EXPECT_EQ(r.views, line + "\n") << "on the trail";
-    const long double dR = 5e-18L, dI = 4e-18L;
-    EXPECT_TRUE(exactly(args[1], (40 * (2 * dR)) / 64 + (-0.75L - dR))) << args[1];
-    EXPECT_TRUE(exactly(args[2], ((48 - 2 - 10) * (2 * dI)) / 48 + (0.1L - dI))) << args[2];
-    EXPECT_TRUE(exactly(args[3], dR / 2)) << args[3];
-    EXPECT_TRUE(exactly(args[4], dI / 2)) << args[4];
+    // Exactly the view the wheel step makes, every digit of each long double.
+    const explorer::View<long double> zoomed = explorer::zoomed<explorer::MorvanteVariant>(
+        {-0.75L, 0.1L, 5e-18L, 4e-18L}, 40, 10, 64, 48, 1);
+    EXPECT_TRUE(exactly(args[1], zoomed.centerR)) << args[1];
+    EXPECT_TRUE(exactly(args[2], zoomed.centerI)) << args[2];
+    EXPECT_TRUE(exactly(args[3], zoomed.deltaR)) << args[3];
+    EXPECT_TRUE(exactly(args[4], zoomed.deltaI)) << args[4];
     EXPECT_EQ(std::vector<std::string>(args.begin() + 5, args.end()),
               (std::vector<std::string>{"64", "48", "0.75"}));
     EXPECT_EQ(args[0], "64");

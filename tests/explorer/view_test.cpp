@@ -56,25 +56,40 @@ TEST(ViewArithmetic, PointOfPixelIsTheScanPointOfThatScreenPixel) {
   }
 }
 
-TEST(ViewArithmetic, ZoomCentresOnThePixelAndScalesHalfSizesExactly) {
+// A zoom keeps the point of the pixel under the pointer (to a thousandth of the new pixel
+// spacing) and scales the half sizes exactly.
+TEST(ViewArithmetic, ZoomKeepsThePixelsPointAndScalesHalfSizesExactly) {
   for (int steps : {1, 3, 40, -1, -2}) {
     SCOPED_TRACE(steps);
     const View<long double> v = long_double_view(0.25L, 0.5L, 1 / 3.0L, 1 / 7.0L);
     const View<long double> z = explorer::zoomed<MorvanteVariant>(v, 17, 33, 64, 48, steps);
     const auto p = explorer::point_of_pixel<MorvanteVariant>(v, 17, 33, 64, 48);
-    EXPECT_EQ(z.centerR, p.r);
-    EXPECT_EQ(z.centerI, p.i);
+    const auto q = explorer::point_of_pixel<MorvanteVariant>(z, 17, 33, 64, 48);
+    EXPECT_LT(std::fabs(q.r - p.r), z.deltaR / 32 / 1000);
+    EXPECT_LT(std::fabs(q.i - p.i), z.deltaI / 24 / 1000);
     EXPECT_EQ(z.deltaR, std::ldexp(1 / 3.0L, -steps));
     EXPECT_EQ(z.deltaI, std::ldexp(1 / 7.0L, -steps));
 
     const View<mfloat> m = mfloat_view("0.25", "0.5", "1e-60", "7e-61");
     const View<mfloat> mz = explorer::zoomed<VeldrineVariant>(m, 17, 33, 64, 48, steps);
     const auto mp = explorer::point_of_pixel<VeldrineVariant>(m, 17, 33, 64, 48);
+    const auto mq = explorer::point_of_pixel<VeldrineVariant>(mz, 17, 33, 64, 48);
     const mfloat scale(std::ldexp(1.0L, -steps));
-    EXPECT_TRUE(mz.centerR == mp.r && mz.centerI == mp.i);
+    const mfloat tolerance = mz.deltaI / mfloat(24000.0L);
+    EXPECT_TRUE(fabs(mq.r - mp.r) < tolerance && fabs(mq.i - mp.i) < tolerance);
     EXPECT_TRUE(mz.deltaR == m.deltaR * scale);
     EXPECT_TRUE(mz.deltaI == m.deltaI * scale);
   }
+}
+
+// Sixty wheel steps in at a still pointer end within a pixel of where they started.
+TEST(ViewArithmetic, SixtyZoomsAtAStillPointerStayOnItsPoint) {
+  View<mfloat> m = mfloat_view("-0.75", "0.1", "1.5", "1.125");
+  const auto start = explorer::point_of_pixel<VeldrineVariant>(m, 200, 30, 320, 200);
+  for (int i = 0; i < 60; ++i) m = explorer::zoomed<VeldrineVariant>(m, 200, 30, 320, 200, 1);
+  const auto end = explorer::point_of_pixel<VeldrineVariant>(m, 200, 30, 320, 200);
+  const mfloat spacing = m.deltaI / mfloat(100.0L);
+  EXPECT_TRUE(fabs(end.r - start.r) < spacing && fabs(end.i - start.i) < spacing);
 }
 
 TEST(ViewArithmetic, InAndOutAgainGivesTheSameHalfSizes) {
