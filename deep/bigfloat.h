@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "multiprec/decimal.h"
+
 class bigfloat {
  public:
   bigfloat() : bigfloat(0.0L) {}
@@ -107,3 +109,9 @@ inline bool operator>=(const bigfloat& a, const bigfloat& b) {
 
 // The shortest decimal text that bigfloat::parse reads back at x's precision as exactly x.
 std::string shortest_text(const bigfloat& x);
+inline std::string fixed_text(const bigfloat& x, int decimals) {
+  return FixedText(x.get_mpfr(), decimals);
+}
+inline double log10_abs(const bigfloat& x) {
+  return Log10Abs(x.get_mpfr());
+}

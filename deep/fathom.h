@@ -84,8 +84,10 @@ struct FathomVariant : VariantDefaults<bigfloat> {
     return !(J > Real(static_cast<double>(1e38L), J.precision()));
   }
 
-  static void save(bool gif, int16_t maxx, int16_t maxy) {
-    save_screen(gif ? "FATHOM.GIF" : "FATHOM.PCX", gif, maxx, maxy);
+  static const char* save(bool gif, int16_t maxx, int16_t maxy) {
+    const char* const file = gif ? "FATHOM.GIF" : "FATHOM.PCX";
+    save_screen(file, gif, maxx, maxy);
+    return file;
   }
   // Every digit the view's precision needs: the point reads back exactly.
   static void print_point(const Real& x, const Real& y) {

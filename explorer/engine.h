@@ -237,7 +237,7 @@ class Explorer {
   // After a complete picture: "complete", the three tones, then keys and mouse until a
   // change of view is asked for.
   ViewChange finish() {
-    pc::set_status("complete");
+    show_drawing_status("complete");
     tone(700, 100);
     tone(1400, 100);
     tone(1000, 200);
@@ -262,7 +262,8 @@ class Explorer {
   }
 
   // The screen as the g or p key saves it (without the key's tones).
-  void save(bool gif) const { V::save(gif, maxx_, maxy_); }
+  // The file written; null for a program without saves.
+  const char* save(bool gif) const { return V::save(gif, maxx_, maxy_); }
 
   const View<Real>& view() const { return current_; }
   int32_t last_period() const { return last_period_; }
@@ -295,7 +296,7 @@ class Explorer {
         drawing_ix_ = ix;
         if (index == next_percent_at) {
           percent = static_cast<int>(index * 100 / total);
-          pc::set_status(std::to_string(percent) + "% drawn");
+          show_drawing_status(std::to_string(percent) + "% drawn");
           next_percent_at = ((percent + 1) * total + 99) / 100;
         }
         pc::putpixel(ix, y, 15);
@@ -339,6 +340,25 @@ class Explorer {
   // Looks at a result this often before sleeping on it.
   static constexpr int kSpins = 64;
 
+  // The title's state of the drawing: "42% drawn" or "complete".
+  void show_drawing_status(std::string status) {
+    drawing_status_ = std::move(status);
+    pc::set_status(drawing_status_);
+  }
+
+  // In cursor mode the title shows the crossing's point, to as many decimals as tell
+  // neighbouring pixels apart.
+  void show_crossing() const {
+    const Point<Real> p = point_of_pixel<V>(current_, curR_, curI_ + 1, maxx_, maxy_);
+    // One decimal more than the first that the pixel spacing changes.
+    const double spacing = std::min(log10_abs(current_.deltaR) + std::log10(2.0 / maxx_),
+                                    log10_abs(current_.deltaI) + std::log10(2.0 / maxy_));
+    const int decimals = std::max(1, 1 + static_cast<int>(std::ceil(-spacing)));
+    const std::string im = fixed_text(p.i, decimals);
+    pc::set_status(fixed_text(p.r, decimals) +
+                   (im.front() == '-' ? " - " + im.substr(1) : " + " + im) + "i");
+  }
+
   // The point Escape reports at this moment: the pixel under way while drawing, the last
   // periodic point after.
   Point<Real> escape_point() const {
@@ -371,17 +391,22 @@ class Explorer {
         pc::getch();
         return cursor_mode();
       case 'g':
-      case 'p':
+      case 'p': {
         tone(1000, 200);
         tone(1400, 100);
-        save(ch == 'g');
+        const char* const file = save(ch == 'g');
         tone(1400, 100);
         tone(1000, 200);
+        // Until the drawing's next percent or the next key.
+        if (file != nullptr) pc::set_status(std::string("saved ") + file);
         return std::nullopt;
+      }
       case 's':
+        pc::set_status("paused");
         pc::sleep(10);
         tone(1400, 100);
         tone(1000, 200);
+        pc::set_status(drawing_status_);
         return std::nullopt;
       case 27:
         bye(escape_point());
@@ -399,6 +424,7 @@ class Explorer {
   std::optional<ViewChange> cursor_mode() {
     crosshair();
     for (;;) {
+      show_crossing();
       const pc::Input in = pc::get_input();
       if (in.is_mouse) {
         if (!in_picture(in.mouse)) continue;
@@ -421,6 +447,7 @@ class Explorer {
         bye(point_of_pixel<V>(current_, curR_, curI_ + 1, maxx_, maxy_));
       } else if (ch == 32) {
         crosshair();
+        pc::set_status(drawing_status_);
         return std::nullopt;
       }
     }
@@ -652,6 +679,7 @@ class Explorer {
   int16_t curR_, curI_;             // the crosshair
   LookAhead* lookahead_ = nullptr;  // while drawing
   std::optional<pc::EndHook> view_on_end_;
+  std::string drawing_status_;            // what the title says of the drawing outside key handling
   bool view_said_ = false;                // the line of the view in force is on standard error
   int drawing_ix_ = -1, drawing_iy_ = 0;  // the pixel under way; -1 when not drawing
 };

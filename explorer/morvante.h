@@ -9,8 +9,10 @@ namespace explorer {
 struct MorvanteVariant : LongDoubleVariant {
   static constexpr const char* kName = "MORVANTE";
   static constexpr const char* kTry = "8640 -0.7835 0.1455 0.008 0.006 320 240 0.75";
-  static void save(bool gif, int16_t maxx, int16_t maxy) {
-    save_screen(gif ? "MORVANTE.GIF" : "MORVANTE.PCX", gif, maxx, maxy);
+  static const char* save(bool gif, int16_t maxx, int16_t maxy) {
+    const char* const file = gif ? "MORVANTE.GIF" : "MORVANTE.PCX";
+    save_screen(file, gif, maxx, maxy);
+    return file;
   }
 };
 

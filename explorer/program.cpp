@@ -143,4 +143,14 @@ std::string command_text(const std::vector<std::string>& args) {
   return text;
 }
 
+std::string fixed_text(long double x, int decimals) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%.*Lf", std::min(decimals, 64), x);
+  return text;
+}
+
+double log10_abs(long double x) {
+  return static_cast<double>(std::log10(std::fabs(x)));
+}
+
 }  // namespace explorer

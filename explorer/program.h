@@ -24,6 +24,9 @@ void print_usage_table(const char* delta_minimum);  // the parameter table lines
 std::string shortest_text(long double x);
 std::string shortest_text(float x);
 std::string exact_text(long double x);
+// x with `decimals` digits after the point, rounded to nearest ("-0.74353").
+std::string fixed_text(long double x, int decimals);
+double log10_abs(long double x);  // of a regular x
 
 // The executable `name` that goes with this program: beside its own executable, then where
 // the build tree puts it (../`build_dir`/`name`), then on PATH. Empty when there is none.

@@ -30,7 +30,7 @@ struct VariantDefaults {
   static std::string view_note(const View<Real>&, int16_t, int16_t) { return ""; }
   static void worker_begin() {}
   static bool worker_pixel_done() { return true; }
-  static void save(bool, int16_t, int16_t) {}
+  static const char* save(bool, int16_t, int16_t) { return nullptr; }
   template <class Self>
   using Renderer = DirectRenderer<Self>;
 };
@@ -64,7 +64,7 @@ concept Variant = requires(const typename V::Real& x, typename V::Real& out, int
   { V::derivative_step(out, x) } -> std::convertible_to<bool>;  // real axis: false at chaos
   { V::worker_begin() };                  // once on each worker thread
   { V::worker_pixel_done() } -> std::convertible_to<bool>;  // false: the scan recomputes it
-  { V::save(gif, size, size) };           // the g and p keys
+  { V::save(gif, size, size) } -> std::convertible_to<const char*>;  // g, p: the file or null
   { V::print_point(x, x) };               // the report's Cr and Ci lines
 };
 // clang-format on

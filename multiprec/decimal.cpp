@@ -1,5 +1,7 @@
 #include "multiprec/decimal.h"
 
+#include <cmath>
+
 namespace {
 
 bool IsDigit(char c) {
@@ -80,4 +82,18 @@ std::string ExactText(mpfr_srcptr x) {
   const long above = e > 0 ? e * 302 / 1000 + 2 : 1;
   const long below = p > e ? p - e : 0;
   return RoundedText(x, static_cast<size_t>(above + below + 1));
+}
+
+std::string FixedText(mpfr_srcptr x, int decimals) {
+  char* text = nullptr;
+  if (mpfr_asprintf(&text, "%.*Rf", decimals, x) < 0) return "?";
+  std::string out = text;
+  mpfr_free_str(text);
+  return out;
+}
+
+double Log10Abs(mpfr_srcptr x) {
+  long exponent = 0;
+  const double mantissa = mpfr_get_d_2exp(&exponent, x, MPFR_RNDN);
+  return std::log10(std::fabs(mantissa)) + static_cast<double>(exponent) * std::log10(2.0);
 }

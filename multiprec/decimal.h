@@ -21,3 +21,9 @@ std::string RoundedText(mpfr_srcptr x, size_t n);
 
 // Every digit of x's exact value; "0", "-0", "inf", "-inf", "nan" for the others.
 std::string ExactText(mpfr_srcptr x);
+
+// x with `decimals` digits after the point, rounded to nearest ("-0.74353").
+std::string FixedText(mpfr_srcptr x, int decimals);
+
+// log10 |x| of a regular x, also far beyond the range of double.
+double Log10Abs(mpfr_srcptr x);

@@ -13,6 +13,14 @@
 #include "multiprec/decimal.h"
 #include "multiprec/mfloat.h"
 
+// For the title's point in cursor mode, beside the long double ones of the engine.
+inline std::string fixed_text(const mfloat& x, int decimals) {
+  return FixedText(x.get_mpfr(), decimals);
+}
+inline double log10_abs(const mfloat& x) {
+  return Log10Abs(x.get_mpfr());
+}
+
 namespace explorer {
 
 // The shortest decimal text that atofm reads back as exactly x.
@@ -69,8 +77,10 @@ struct VeldrineVariant : VariantDefaults<mfloat> {
     return !(J > BigJ);
   }
 
-  static void save(bool gif, int16_t maxx, int16_t maxy) {
-    save_screen(gif ? "VELDRINE.GIF" : "VELDRINE.PCX", gif, maxx, maxy);
+  static const char* save(bool gif, int16_t maxx, int16_t maxy) {
+    const char* const file = gif ? "VELDRINE.GIF" : "VELDRINE.PCX";
+    save_screen(file, gif, maxx, maxy);
+    return file;
   }
 
   static void print_point(const Real& x, const Real& y) {

@@ -82,8 +82,21 @@ TEST(Morvante, EnterReportOfTheDefaultViewCharacterForCharacter) {
   EXPECT_EQ(r.tones, kEndTones);
   ASSERT_FALSE(r.statuses.empty());
   EXPECT_EQ(r.statuses.front(), "0% drawn");
-  EXPECT_EQ(r.statuses.back(), "complete");
-  EXPECT_EQ(r.statuses[r.statuses.size() - 2], "99% drawn");
+  EXPECT_EQ(r.statuses.back(), "-0.7500 - 0.0113i") << "the crossing's point";
+  EXPECT_EQ(r.statuses[r.statuses.size() - 2], "complete");
+  EXPECT_EQ(r.statuses[r.statuses.size() - 3], "99% drawn");
+}
+
+// The title tells the state: the crossing's point in cursor mode (to a decimal more than the
+// pixel spacing of 0.009375 changes), "paused" in the pause, the file after a save; then the
+// drawing's state again.
+TEST(Morvante, TheTitleTellsTheState) {
+  const Result r = morvante({}, {.keys = {on_wait({0, 72}), on_wait({0, 77}), on_wait({' '}),
+                                          on_wait({'s'}), on_wait({'g'}), on_wait({kEsc})}});
+  const std::vector<std::string> after(r.statuses.end() - 7, r.statuses.end());
+  EXPECT_EQ(after,
+            (std::vector<std::string>{"complete", "-0.7500 - 0.0113i", "-0.7406 - 0.0113i",
+                                      "complete", "paused", "complete", "saved MORVANTE.GIF"}));
 }
 
 TEST(Morvante, FailedGraphicsStartReportsZeroPoint) {
