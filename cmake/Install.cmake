@@ -1,5 +1,7 @@
-# Installation and the Debian package: the six programs in bin/, a manual page for each in
-# share/man/man1/. The explorers' pages are made from one template with each one's texts.
+# Installation and the Debian package: the six programs in bin/, a compressed manual page for
+# each in share/man/man1/, the copyright and changelog in share/doc/mandelsuite/, and a desktop
+# entry and icons for each explorer. The explorers' pages are made from one template with each
+# one's texts.
 include(GNUInstallDirs)
 
 set(man_dir ${CMAKE_SOURCE_DIR}/docs/man)
@@ -80,7 +82,7 @@ set(hand_over [=[.PP
 A zoom in past what long double can tell apart (neighbouring pixels fewer than 8 units in the
 last place apart at the view's largest coordinate) is carried on by
 .BR veldrine (1):
-the program prints its exit report as at Escape and the line giving the
+the program writes one line ("going on in veldrine at x2^54") and the line giving the
 .B veldrine
 command, then
 .B veldrine
@@ -201,19 +203,89 @@ set(FILES "${save_files}")
 set(EXIT_NOTE "${save_exit}")
 set(TRY [=[3000 0 1 1e\-300 7.5e\-301 320 240 0.75]=])
 set(EXAMPLE [=[fathom 20000 \-0.743643887037158704752191506114774 0.131825904205311970493132056385139 1e\-30 7.5e\-31 640 480]=])
-explorer_page(fathom 1.0 "Mandelbrot set explorer whose precision follows the view, for zooms of any depth")
+explorer_page(fathom ${PROJECT_VERSION} "Mandelbrot set explorer whose precision follows the view, for zooms of any depth")
+
+set(MANDELSUITE_MAINTAINER "The mandelsuite developers <mandelsuite@example.org>"
+    CACHE STRING "The package's maintainer, name and address")
+set(MAINTAINER "${MANDELSUITE_MAINTAINER}")
+set(VERSION ${PROJECT_VERSION})
+set(package_dir ${CMAKE_BINARY_DIR}/package)
+
+# Manual pages and the changelog compressed, as Debian keeps them.
+macro(gzipped source target)
+  add_custom_command(OUTPUT ${target} COMMAND sh -c "gzip -9nc '${source}' > '${target}'"
+                     DEPENDS ${source} VERBATIM)
+  list(APPEND package_files ${target})
+endmacro()
+set(package_files)
+foreach(page ${man_pages})
+  get_filename_component(page_name ${page} NAME)
+  gzipped(${page} ${package_dir}/${page_name}.gz)
+  install(FILES ${package_dir}/${page_name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/docs/package/changelog ${package_dir}/changelog @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/docs/package/copyright ${package_dir}/copyright @ONLY)
+gzipped(${package_dir}/changelog ${package_dir}/changelog.gz)
+install(FILES ${package_dir}/copyright ${package_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mandelsuite)
+
+# A desktop entry for each explorer, and its icon at the usual sizes, drawn by the explorer
+# itself (--render) one row taller than the icon, the row an explorer may leave undrawn cut.
+set(icon_sizes 16 32 48 64 128 256)
+set(icon_view_morvante 200 -0.75 0 1.5 1.5)
+set(icon_view_veldrine 3000 -0.743643887037158704752191506114774 0.131825904205311970493132056385139 1e-10 1e-10)
+set(icon_view_pelskaro 128 -0.1565201668 1.0322471089 0.032 0.032)
+set(icon_view_fathom 20000 -1.7497219 0 2e-7 2e-7)
+set(title_morvante "Morvante Mandelbrot Explorer")
+set(title_veldrine "Veldrine Deep Zoom Explorer")
+set(title_pelskaro "Pelskaro Period-4 Explorer")
+set(title_fathom "Fathom Bottomless Zoom Explorer")
+set(comment_morvante "Explore the Mandelbrot set in 80-bit precision")
+set(comment_veldrine "Zoom into the Mandelbrot set in 240-bit precision")
+set(comment_pelskaro "Explore the Mandelbrot set with its period-4 components found at once")
+set(comment_fathom "Zoom into the Mandelbrot set as deep as you like")
+# Instrumented programs are not run at build time.
+set(renders_icons ON)
+if(SANITIZE OR SANITIZE_THREAD OR BUILD_FUZZ)
+  set(renders_icons OFF)
+endif()
+foreach(NAME morvante veldrine pelskaro fathom)
+  set(TITLE "${title_${NAME}}")
+  set(COMMENT "${comment_${NAME}}")
+  configure_file(${CMAKE_SOURCE_DIR}/docs/package/explorer.desktop.in
+                 ${package_dir}/mandelsuite-${NAME}.desktop @ONLY)
+  install(FILES ${package_dir}/mandelsuite-${NAME}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  if(renders_icons)
+    foreach(size ${icon_sizes})
+      math(EXPR rows "${size} + 1")
+      set(icon ${package_dir}/icons/${size}/mandelsuite-${NAME}.png)
+      add_custom_command(
+        OUTPUT ${icon}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${package_dir}/icons/${size}
+        COMMAND $<TARGET_FILE:${NAME}> --render ${icon}.gif ${icon_view_${NAME}} ${size} ${rows}
+        COMMAND $<TARGET_FILE:png_icon> ${icon}.gif ${icon} ${size}
+        COMMAND ${CMAKE_COMMAND} -E remove ${icon}.gif
+        DEPENDS ${NAME} png_icon VERBATIM)
+      list(APPEND package_files ${icon})
+      install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+  endif()
+endforeach()
+add_custom_target(package_files ALL DEPENDS ${package_files})
 
 install(TARGETS morvante veldrine pelskaro fathom zelv trambol
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME mandelsuite)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Mandelbrot explorers and 256-colour image tools on an emulated SuperVGA screen")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Four Mandelbrot set explorers (morvante, veldrine, pelskaro, and fathom for zooms of any depth), an image viewer (zelv) and a PCX-to-GIF converter (trambol), drawing on an emulated 256-colour SuperVGA screen shown in an SDL2 window.")
-set(CPACK_PACKAGE_CONTACT "Mandelbrot explorer developers <mandelsuite@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION [=[Four Mandelbrot set explorers: morvante, veldrine, pelskaro, and fathom
+for zooms of any depth; an image viewer (zelv) and a PCX-to-GIF converter
+(trambol). They draw on an emulated 256-colour SuperVGA screen shown in an
+SDL2 window.]=])
+set(CPACK_PACKAGE_CONTACT "${MANDELSUITE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The run-time libraries (SDL2, MPFR, the C++ library) from the programs themselves; GMP, which

@@ -15,13 +15,14 @@
 #include "explorer/saves.h"
 #include "explorer/variant.h"
 #include "multiprec/decimal.h"
+#include "suite_version.h"
 
 namespace explorer {
 
 struct FathomVariant : VariantDefaults<bigfloat> {
   using Real = bigfloat;
   static constexpr const char* kName = "FATHOM";
-  static constexpr const char* kVersion = "1.0";
+  static constexpr const char* kVersion = MANDELSUITE_VERSION;
   static constexpr const char* kTry = "3000 0 1 1e-300 7.5e-301 320 240 0.75";
   static constexpr int kFirstRow = 0;
   static constexpr bool skips_off_range_axis = true;

@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libmpfrc++-dev libboost-dev
   xvfb xauth xdotool x11-utils x11-apps libx11-dev imagemagick giflib-tools libgif-dev netpbm python3-pil
-  man-db groff-base dpkg-dev file
+  man-db groff-base dpkg-dev file lintian
 )
 
 missing=()

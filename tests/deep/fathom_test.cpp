@@ -43,14 +43,16 @@ const std::vector<std::string> kDeep = {"1000",
 TEST(Fathom, VersionAlone) {
   const Result r = fathom({"--version"}, {});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "FATHOM version 1.0\n");
+  EXPECT_EQ(r.out, "FATHOM version " MANDELSUITE_VERSION "\n");
 }
 
 TEST(Fathom, ExitReportNamesFathomAndItsDeepestDelta) {
   const Result r =
       fathom({"64", "-0.75", "0", "1.5", "1.125", "32", "24"}, {.keys = {on_wait({kEsc})}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\nThank you for using FATHOM version 1.0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nThank you for using FATHOM version " MANDELSUITE_VERSION),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("\nFATHOM max_iter x_center y_center x_delta y_delta maxx maxy"),
             std::string::npos);
   EXPECT_NE(r.out.find("\nX_DELTA    1.5        1e-19700  +2.0"), std::string::npos) << r.out;

@@ -152,7 +152,7 @@ read -r -a fathomed < <(again_line out.txt.err)
 expect_lines out.txt.err "veldrine: going on in fathom at x2"
 send_keys "$win" Escape
 expect_exit "$pid" 1 30
-expect_lines out.txt "Thank you for using FATHOM version 1.0"
+grep -q "^Thank you for using FATHOM version [0-9.]*$" out.txt || die "no FATHOM exit report"
 launch direct.txt "$fathom" "${fathomed[@]:1}"
 win=$(window_of "^FATHOM") || die "no FATHOM window"
 save_as direct.gif FATHOM "FATHOM 320 bits - complete"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# `cmake --install` into a fresh prefix: the six programs in bin/ and their manual pages in
-# share/man/man1/; an installed explorer without a display prints why and its exit report and
-# ends with status 1; every page renders with man without a warning.
+# `cmake --install` into a fresh prefix: the six programs in bin/ and their compressed manual
+# pages in share/man/man1/, the copyright and changelog, a desktop entry and icons for each
+# explorer; an installed explorer without a display prints why and its exit report and ends
+# with status 1; every page renders with man without a warning.
 set -euo pipefail
 build=$1
 command -v man >/dev/null || { echo "SKIP: man is not installed"; exit 77; }
@@ -12,7 +13,19 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 programs=(morvante veldrine pelskaro fathom zelv trambol)
 for p in "${programs[@]}"; do
   [ -x "$prefix/bin/$p" ] || { echo "FAIL: no $prefix/bin/$p"; exit 1; }
-  [ -f "$prefix/share/man/man1/$p.1" ] || { echo "FAIL: no manual page $p.1"; exit 1; }
+  [ -f "$prefix/share/man/man1/$p.1.gz" ] || { echo "FAIL: no manual page $p.1.gz"; exit 1; }
+done
+for f in copyright changelog.gz; do
+  [ -s "$prefix/share/doc/mandelsuite/$f" ] || { echo "FAIL: no share/doc/mandelsuite/$f"; exit 1; }
+done
+for p in morvante veldrine pelskaro fathom; do
+  entry="$prefix/share/applications/mandelsuite-$p.desktop"
+  grep -qx "Exec=$p" "$entry" && grep -qx "Icon=mandelsuite-$p" "$entry" ||
+    { echo "FAIL: no desktop entry for $p"; exit 1; }
+  for size in 16 32 48 64 128 256; do
+    icon="$prefix/share/icons/hicolor/${size}x$size/apps/mandelsuite-$p.png"
+    file "$icon" | grep -q "PNG image data, $size x $size" || { echo "FAIL: $icon"; exit 1; }
+  done
 done
 
 for p in morvante veldrine pelskaro fathom; do
@@ -29,7 +42,7 @@ for p in morvante veldrine pelskaro fathom; do
     { echo "FAIL: no exit report from $p:"; echo "$out"; exit 1; }
 done
 
-for page in "$prefix"/share/man/man1/*.1; do
+for page in "$prefix"/share/man/man1/*.1.gz; do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "FAIL: $(basename "$page"):"; echo "$warnings"; exit 1; }
   text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
