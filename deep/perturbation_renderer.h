@@ -30,6 +30,7 @@ template <class V>
 class PerturbationRenderer {
  public:
   using Real = bigfloat;
+  static constexpr bool kSlowToMake = true;  // the reference orbit at P bits
 
   explicit PerturbationRenderer(const explorer::Frame<Real>& frame) : f_(frame) {
     const mpfr_prec_t P = f_.k.ONE.precision();
@@ -41,7 +42,8 @@ class PerturbationRenderer {
     if (forms_ > 0) return;
     ref_ = std::make_unique<ReferenceOrbit>(
         v.centerR.get_mpfr(), v.centerI.get_mpfr(), P,
-        std::min(static_cast<size_t>(f_.max_iter) + 2, ReferenceOrbit::most_points(P)));
+        std::min(static_cast<size_t>(f_.max_iter) + 2, ReferenceOrbit::most_points(P)),
+        f_.preparation);
     const long spacing = (f_.k.eps1 * 0x1p24).exponent();
     fine_ = spacing < kDoubleSpacingExponent;
     scale_bits_ = fine_ ? 0 : static_cast<int>(std::max(0L, kScaledSpacing - spacing));

@@ -19,7 +19,8 @@ struct Number {
 
 }  // namespace
 
-ReferenceOrbit::ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, size_t most)
+ReferenceOrbit::ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, size_t most,
+                               explorer::Preparation* preparation)
     : prec_(prec), limbs_(mpfr_custom_get_size(prec) / sizeof(mp_limb_t)) {
   Number zR(prec), zI(prec), sR(prec), sI(prec), t(prec);
   mpfr_set_zero(zR.x, 1);
@@ -37,6 +38,10 @@ ReferenceOrbit::ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec,
     if (mpfr_cmp_ui(t.x, 4) > 0) {
       escaped_ = true;
       break;
+    }
+    if (preparation != nullptr && m % 256 == 0) {
+      if (preparation->stop.stopped()) break;
+      preparation->permille.store(static_cast<int>(m * 1000 / most), std::memory_order_relaxed);
     }
     // Z^2 + C: (zR^2 − zI^2 + CR) + i(2·zR·zI + CI).
     mpfr_mul(t.x, zR.x, zI.x, MPFR_RNDN);

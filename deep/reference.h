@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "deep/floatexp.h"
+#include "explorer/renderer.h"
 
 namespace deep {
 
 class ReferenceOrbit {
  public:
-  // Z_0 .. Z_n with n < `most`, ending at the first point with |Z|^2 > 4.
-  ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, size_t most);
+  // Z_0 .. Z_n with n < `most`, ending at the first point with |Z|^2 > 4; cut short when
+  // `preparation` is stopped, which hears how far it is.
+  ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, size_t most,
+                 explorer::Preparation* preparation = nullptr);
 
   // The longest orbit kept at precision `prec` in kMemory bytes. A pixel that outlives a
   // reference cut short while still following it is computed at precision P.

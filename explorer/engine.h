@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "explorer/args.h"
@@ -221,8 +222,15 @@ class Explorer {
     const int rows = maxy_ > V::kFirstRow ? maxy_ - V::kFirstRow : 0;
     const uint64_t total = static_cast<uint64_t>(rows) * static_cast<uint64_t>(maxx_);
     if (total == 0) return std::nullopt;
-    const Renderer renderer(
-        {current_, maxx_, maxy_, max_iter_, V::constants(current_, maxx_, maxy_)});
+    const Frame<Real> frame{current_, maxx_, maxy_, max_iter_,
+                            V::constants(current_, maxx_, maxy_)};
+    std::optional<Renderer> made;
+    if constexpr (Renderer::kSlowToMake) {
+      if (std::optional<ViewChange> change = make_handling_keys(frame, made)) return change;
+    } else {
+      made.emplace(frame);
+    }
+    const Renderer& renderer = *made;
     LookAhead ahead(total, worker_count != 0 ? worker_count : default_workers(),
                     [&renderer](uint64_t first, uint64_t end, const Interrupt& interrupt,
                                 LookAhead& out) { renderer.classify(first, end, interrupt, out); });
@@ -275,6 +283,36 @@ class Explorer {
 
  private:
   using Renderer = typename V::template Renderer<V>;
+
+  // Makes a slow renderer on a thread of its own while keys are handled and the title shows its
+  // progress; a change of view asked for meanwhile stops it and is returned.
+  std::optional<ViewChange> make_handling_keys(Frame<Real> frame, std::optional<Renderer>& made) {
+    Preparation preparation;
+    frame.preparation = &preparation;
+    std::atomic<bool> done{false};
+    std::thread maker([&] {
+      made.emplace(frame);
+      done.store(true);
+    });
+    const auto stop = [&] {
+      preparation.stop.stop();
+      if (maker.joinable()) maker.join();
+    };
+    const pc::EndHook stop_at_end(stop);  // the program may end meanwhile (Escape, close)
+    std::optional<ViewChange> change;
+    for (int shown = -1; !done.load() && !change;) {
+      if (const int percent = preparation.permille.load() / 10; percent != shown) {
+        shown = percent;
+        pc::set_status("reference orbit " + std::to_string(percent) + "%");
+      }
+      if (pc::input_waiting())
+        change = testkey();
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop();
+    return change;
+  }
 
   // One worker per CPU the process may use.
   static unsigned default_workers() {

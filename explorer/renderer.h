@@ -1,8 +1,11 @@
 // A renderer classifies the pixels of one view. It is made for the view before the workers
 // start (where it may prepare what every pixel shares) and lives as long as the view is drawn.
-// The direct renderer classifies each pixel's point on its own.
+// One that may take long to make says so (kSlowToMake): it is then made on a thread of its
+// own while the scan handles keys, reporting its progress and stopping when asked. The direct
+// renderer classifies each pixel's point on its own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "explorer/classify.h"
@@ -11,19 +14,28 @@
 
 namespace explorer {
 
-// What a renderer is made for: the view, the picture's size and the iteration limit.
+// How far the making of a slow renderer has come, in thousandths, and the stop it obeys.
+struct Preparation {
+  std::atomic<int> permille{0};
+  StopFlag stop;
+};
+
+// What a renderer is made for: the view, the picture's size and the iteration limit; and, for
+// a slow one, its preparation.
 template <class Real>
 struct Frame {
   View<Real> view;
   int16_t maxx, maxy;
   int32_t max_iter;
   Constants<Real> k;
+  Preparation* preparation = nullptr;
 };
 
 template <class V>
 class DirectRenderer {
  public:
   using Real = typename V::Real;
+  static constexpr bool kSlowToMake = false;
 
   explicit DirectRenderer(const Frame<Real>& frame) : f_(frame) {}
 

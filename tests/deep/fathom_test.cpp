@@ -40,6 +40,20 @@ const std::vector<std::string> kDeep = {"1000",
                                         "48",
                                         "36"};
 
+// The reference orbit of a deep view in a period-4 bulb (10^5 steps at about 10 000 bits, a
+// second and more) is made while keys are handled, the title showing how far it is: Escape at
+// once ends the program before any pixel is drawn.
+TEST(Fathom, KeysAreHandledWhileTheReferenceIsMade) {
+  const Result r = pc::testing::run_program(
+      fathom_run, "FATHOM",
+      {"200000", "-0.1565201668", "1.0322471089", "1e-3000", "7.5e-3001", "64", "48"},
+      {.keys = {pc::testing::at_once({27})}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(std::count(r.statuses.begin(), r.statuses.end(), "reference orbit 0%"), 1);
+  EXPECT_EQ(std::count(r.statuses.begin(), r.statuses.end(), "0% drawn"), 0) << "no drawing";
+  EXPECT_NE(r.out.find("Thank you for using FATHOM"), std::string::npos);
+}
+
 TEST(Fathom, VersionAlone) {
   const Result r = fathom({"--version"}, {});
   EXPECT_EQ(r.status, 0);
