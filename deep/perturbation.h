@@ -52,8 +52,9 @@ inline FloatExp to_number(const FloatExp& x, FloatExp*) {
 //
 // The differences are kept scaled by 2^S (S = `scale_bits`), so that those of a view finer than
 // double's range still fit a double: δ up to the size of z times 2^S, dc and eps1 far above
-// double's smallest numbers.
-template <class T>
+// double's smallest numbers. With kRebase false there is no rebasing, for the tests to show
+// the glitches it avoids.
+template <class T, bool kRebase = true>
 class Perturbed {
  public:
   // eps1 and eps: the checkpoint's and the identification's tolerances, unscaled.
@@ -147,7 +148,7 @@ class Perturbed {
       s.zR = next.re + nR;
       s.zI = next.im + nI;
     }
-    const bool closer = magnitude(s.zR, s.zI) < magnitude(nR, nI);
+    const bool closer = kRebase && magnitude(s.zR, s.zI) < magnitude(nR, nI);
     if (s.m == ref_.size() - 1 && !closer && !ref_.escaped()) return false;
     if (closer || s.m == ref_.size() - 1) {
       s.dR = s.zR, s.dI = s.zI, s.m = 0;

@@ -26,7 +26,7 @@ namespace deep {
 constexpr long kScaledSpacing = -960;
 constexpr long kDoubleSpacingExponent = -1960;
 
-template <class V>
+template <class V, bool kRebase = true>
 class PerturbationRenderer {
  public:
   using Real = bigfloat;
@@ -51,9 +51,9 @@ class PerturbationRenderer {
     for (const Real& c : cI_) dcI_.push_back(FloatExp::of((c - v.centerI).get_mpfr()));
     const FloatExp eps1 = FloatExp::of(f_.k.eps1.get_mpfr()),
                    eps = FloatExp::of(f_.k.eps.get_mpfr());
-    coarse_ = std::make_unique<Perturbed<double>>(*ref_, eps1.to_double(), eps.to_double(),
-                                                  f_.max_iter, scale_bits_);
-    deep_ = std::make_unique<Perturbed<FloatExp>>(*ref_, eps1, eps, f_.max_iter);
+    coarse_ = std::make_unique<Perturbed<double, kRebase>>(*ref_, eps1.to_double(), eps.to_double(),
+                                                           f_.max_iter, scale_bits_);
+    deep_ = std::make_unique<Perturbed<FloatExp, kRebase>>(*ref_, eps1, eps, f_.max_iter);
   }
 
   // A worker's share: pixels first..end-1 of the scan, and the chunks it can have on top.
@@ -131,8 +131,8 @@ class PerturbationRenderer {
   bool fine_ = false;   // differences beyond double's range
   int scale_bits_ = 0;  // S of the double differences
   int32_t forms_ = kPerPixel;
-  std::unique_ptr<Perturbed<double>> coarse_;
-  std::unique_ptr<Perturbed<FloatExp>> deep_;
+  std::unique_ptr<Perturbed<double, kRebase>> coarse_;
+  std::unique_ptr<Perturbed<FloatExp, kRebase>> deep_;
 };
 
 }  // namespace deep

@@ -102,8 +102,9 @@ inline std::vector<Classification> direct(const DeepView& d) {
   });
 }
 
-inline std::vector<Classification> perturbed(const DeepView& d) {
-  const deep::PerturbationRenderer<FathomVariant> r(frame_of(d));
+template <bool kRebase = true>
+std::vector<Classification> perturbed(const DeepView& d) {
+  const deep::PerturbationRenderer<FathomVariant, kRebase> r(frame_of(d));
   return classify_all(d, [&](int ix, int iy) { return r.pixel(ix, iy); });
 }
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "multiprec/decimal.h"
 #include "tests/deep/agreement.h"
 
 namespace {
@@ -46,6 +47,30 @@ TEST(Agreement, PerturbedPicturesMatchTheDirectDefinition) {
     EXPECT_GE(a.equal, 0.999);
     EXPECT_FALSE(a.block_differs);
   }
+}
+
+// A reference beside a minibrot, not in it: the orbits of the pixels in the minibrot come back
+// close to 0 every period, the reference's do not. Without rebasing, blocks of those pixels
+// differ from the definition (a glitch); with rebasing none does.
+TEST(Agreement, RebasingAvoidsTheGlitchesOfAReferenceBesideAMinibrot) {
+  const auto m = deeptest::nucleus_near_i("1e-50", 127, 1024).value();
+  mpfr_t beside;  // the nucleus and 3e-95, the minibrot a quarter of the way in from the left
+  mpfr_init2(beside, 1024);
+  mpfr_set_str(beside, m.first.c_str(), 10, MPFR_RNDN);
+  mpfr_add_d(beside, beside, 3e-95, MPFR_RNDN);
+  const std::string centre = RoundedText(beside, 120);
+  mpfr_clear(beside);
+  const DeepView d{"beside a minibrot", 20000, centre, m.second, "4e-95", "3e-95", 40, 30};
+  const std::vector<int> want = deeptest::colours(d, deeptest::direct(d));
+  const deeptest::Agreement without =
+      deeptest::agreement(d, want, deeptest::colours(d, deeptest::perturbed<false>(d)));
+  const deeptest::Agreement with =
+      deeptest::agreement(d, want, deeptest::colours(d, deeptest::perturbed<true>(d)));
+  std::printf("without rebasing %.4f equal, with %.4f\n", without.equal, with.equal);
+  EXPECT_TRUE(without.block_differs);
+  EXPECT_LT(without.equal, 0.999);
+  EXPECT_FALSE(with.block_differs);
+  EXPECT_GE(with.equal, 0.999);
 }
 
 }  // namespace
