@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -112,7 +113,10 @@ TEST(Render, LargePicturesOtherProgramsRead) {
 TEST(Render, AProgressBarOnATerminal) {
   const Result r = pc::testing::run([] {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 90;
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+      std::printf("no pseudo-terminal here: %s", std::strerror(errno));
+      return 77;
+    }
     const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
     std::string shown;
     std::thread reader([&] {
@@ -131,6 +135,7 @@ TEST(Render, AProgressBarOnATerminal) {
     std::printf("%s", shown.c_str());
     return status;
   });
+  if (r.status == 77) GTEST_SKIP() << r.out;  // a chroot without /dev/pts
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("\r  0% ["), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\r100% [########################################] "), std::string::npos)

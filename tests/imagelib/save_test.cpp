@@ -129,6 +129,8 @@ struct Target {
   std::string refusal;         // the start of what Open says then
 };
 
+constexpr size_t kWithoutInodes = 5;  // the place in Targets() of the folder without inodes
+
 std::vector<Target> Targets() {
   const std::string here = fs::current_path().string();
   return {
@@ -163,43 +165,55 @@ std::vector<Target> Targets() {
 }
 
 // Each case runs in a fresh folder and prints only what differs from what it expects.
-TEST(Save, EveryTargetKeepsTheOldFileOrTheWholeNewOne) {
+// The target `t` of Targets() under every action, each in a fresh folder that prints only
+// what differs from what it expects. False when this machine cannot make the target.
+bool EveryActionKeepsTheOldFileOrTheWholeNewOne(size_t t, std::string& why) {
   const struct {
     const char* name;
     Action action;
   } actions[] = {{"save", Action::Save},
                  {"failing write", Action::FailingWrite},
                  {"killed mid-save", Action::Kill}};
-  const size_t count = Targets().size();
-  for (size_t t = 0; t < count; ++t)
-    for (const auto& action : actions) {
-      const pc::testing::Result r = pc::testing::run([&] {
-        const Target target = Targets()[t];
-        if (!target.make()) {
-          std::printf("%s cannot be made here: %s\n", target.name, std::strerror(errno));
-          return 77;
-        }
-        const std::string before = Listing();
-        const Outcome outcome = Act(action.action, target.path, target.unprivileged);
-        chmod(".", 0755);
-        const bool made = action.action == Action::Save && !target.after_save.empty();
-        if (outcome.saved != made) std::printf("saved: %d\n", outcome.saved);
-        if (outcome.refusal != target.refusal)
-          std::printf("refused: %s\n", outcome.refusal.c_str());
-        if (const std::string after = Listing(); after != (made ? target.after_save : before))
-          std::printf("before:\n%safter:\n%s", before.c_str(), after.c_str());
-        return 0;
-      });
-      SCOPED_TRACE(std::string(Targets()[t].name) + ", " + action.name);
-      if (r.status == 77) {
-        // Only a folder of its own file system needs what a container may not allow.
-        EXPECT_STREQ(Targets()[t].name, "folder without inodes") << r.out;
-        std::printf("[  SKIPPED ] %s", r.out.c_str());
-        continue;
+  for (const auto& action : actions) {
+    const pc::testing::Result r = pc::testing::run([&] {
+      const Target target = Targets()[t];
+      if (!target.make()) {
+        std::printf("%s cannot be made here: %s", target.name, std::strerror(errno));
+        return 77;
       }
-      EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.out, "");
+      const std::string before = Listing();
+      const Outcome outcome = Act(action.action, target.path, target.unprivileged);
+      chmod(".", 0755);
+      const bool made = action.action == Action::Save && !target.after_save.empty();
+      if (outcome.saved != made) std::printf("saved: %d\n", outcome.saved);
+      if (outcome.refusal != target.refusal) std::printf("refused: %s\n", outcome.refusal.c_str());
+      if (const std::string after = Listing(); after != (made ? target.after_save : before))
+        std::printf("before:\n%safter:\n%s", before.c_str(), after.c_str());
+      return 0;
+    });
+    SCOPED_TRACE(std::string(Targets()[t].name) + ", " + action.name);
+    if (r.status == 77) {
+      why = r.out;
+      return false;
     }
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+  }
+  return true;
+}
+
+TEST(Save, EveryTargetKeepsTheOldFileOrTheWholeNewOne) {
+  for (size_t t = 0; t < Targets().size(); ++t) {
+    if (t == kWithoutInodes) continue;
+    std::string why;
+    EXPECT_TRUE(EveryActionKeepsTheOldFileOrTheWholeNewOne(t, why)) << why;
+  }
+}
+
+// A folder of its own file system, made in a mount namespace: a container may not allow it.
+TEST(Save, AFolderWithoutInodesKeepsTheOldFile) {
+  std::string why;
+  if (!EveryActionKeepsTheOldFileOrTheWholeNewOne(kWithoutInodes, why)) GTEST_SKIP() << why;
 }
 
 // Where the file system has no unnamed files, a named temporary takes their place; one left
