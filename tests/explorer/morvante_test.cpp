@@ -446,6 +446,7 @@ TEST(Morvante, WorkersRestWhileAKeyIsHandled) {
       const size_t at = r.out.find("resting: ");
       ASSERT_NE(at, std::string::npos) << r.out;
       const double share = std::stod(r.out.substr(at + 9));
+      std::printf("%s, %s: %.4f of a core while resting\n", view.name, pause.name, share);
       EXPECT_LT(share, 0.05) << "of one core";
       EXPECT_NE(r.pixel(5, 198), 0) << "drawn before the pause";
       EXPECT_EQ(r.pixel(319, 100), 0) << "not drawn yet";
