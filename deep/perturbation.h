@@ -68,50 +68,117 @@ class Perturbed {
         eps_(eps * scale_),
         max_iter_(max_iter) {}
 
-  // The classification of c = C + dc (dc scaled by 2^S); nothing when it needs precision P.
-  std::optional<explorer::Classification> run(const T& dcR, const T& dcI,
-                                              const explorer::Interrupt* cancel) const {
-    return scale_bits_ == 0 ? pass<false>(dcR, dcI, cancel) : pass<true>(dcR, dcI, cancel);
-  }
-
- private:
-  template <bool kScaled>
-  std::optional<explorer::Classification> pass(const T& dcR, const T& dcI,
-                                               const explorer::Interrupt* cancel) const {
-    const T FOUR = 4.0;
-    State s, saved;
-    T absz = 0.0;
-    int32_t compare = 1, next_compare = 1, i = 0, period = 0;
-    while (i < max_iter_ && absz < FOUR && period == 0) {
-      if (!step<kScaled>(s, absz, dcR, dcI)) return {};
-      if (--next_compare == 0) {
-        if (cancel != nullptr && cancel->stopped()) break;
-        T DR, DI, noise;
-        difference(s, saved, DR, DI, noise);
-        if (within(DR, DI, noise * kUnresolved) && !(noise * kUnresolved < eps1_)) return {};
-        if (within(DR, DI, eps1_)) {
-          for (int32_t j = 0; j < compare && absz < FOUR && period == 0;) {
-            if (!step<kScaled>(s, absz, dcR, dcI)) return {};
-            ++j;
-            difference(s, saved, DR, DI, noise);
-            if (within(DR, DI, eps_)) period = j;
-          }
-        }
-        ++compare;
-        next_compare = compare;
-        saved = s;
-      }
-      ++i;
-    }
-    return explorer::Classification{period, i};
-  }
-
   // An orbit point: z = Z_m + δ, with δ and z scaled by 2^S.
   struct State {
     size_t m = 0;
     T dR = 0.0, dI = 0.0;
     T zR = 0.0, zI = 0.0;
   };
+
+  // One pixel's orbit under way, c = C + dc (dc scaled by 2^S): where it is, the point saved
+  // at the last checkpoint and the schedule of the next.
+  struct Lane {
+    T dcR = 0.0, dcI = 0.0;
+    State s, saved;
+    T absz = 0.0;
+    int32_t compare = 1, next_compare = 1, i = 0, period = 0;
+    bool needs_precision = false;  // the pixel is to be classified at precision P
+    bool stopped = false;          // given up at a checkpoint: the drawing ends
+  };
+  static Lane lane(const T& dcR, const T& dcI) {
+    Lane l;
+    l.dcR = dcR;
+    l.dcI = dcI;
+    return l;
+  }
+  // The lane's classification once it has ended; nothing when it needs precision P.
+  static std::optional<explorer::Classification> result(const Lane& l) {
+    if (l.needs_precision) return std::nullopt;
+    return explorer::Classification{l.period, l.i};
+  }
+
+  // The classification of c = C + dc (dc scaled by 2^S); nothing when it needs precision P.
+  std::optional<explorer::Classification> run(const T& dcR, const T& dcI,
+                                              const explorer::Interrupt* cancel) const {
+    Lane l = lane(dcR, dcI);
+    if (scale_bits_ == 0)
+      run_lanes<false>(l, nullptr, cancel);
+    else
+      run_lanes<true>(l, nullptr, cancel);
+    return result(l);
+  }
+
+  // Runs `a` and, when given, `b` side by side until at least one of them ends; each takes
+  // exactly the steps it would take alone, and two independent orbits hide the latency of the
+  // floating-point unit. A bit for each that ended: 1 for a, 2 for b.
+  unsigned run_pair(Lane& a, Lane* b, const explorer::Interrupt* cancel) const {
+    return scale_bits_ == 0 ? run_lanes<false>(a, b, cancel) : run_lanes<true>(a, b, cancel);
+  }
+
+ private:
+  bool going(const Lane& l) const {
+    return l.i < max_iter_ && l.absz < four_ && l.period == 0 && !l.needs_precision && !l.stopped;
+  }
+
+  template <bool kScaled>
+  unsigned run_lanes(Lane& a, Lane* b, const explorer::Interrupt* cancel) const {
+    if (b == nullptr) {
+      while (going(a)) count_step<kScaled>(a, step<kScaled>(a.s, a.absz, a.dcR, a.dcI), cancel);
+      return 1;
+    }
+    for (;;) {
+      const unsigned ended = (going(a) ? 0u : 1u) | (going(*b) ? 0u : 2u);
+      if (ended != 0) return ended;
+      const bool a_stepped = step<kScaled>(a.s, a.absz, a.dcR, a.dcI);
+      const bool b_stepped = step<kScaled>(b->s, b->absz, b->dcR, b->dcI);
+      count_step<kScaled>(a, a_stepped, cancel);
+      count_step<kScaled>(*b, b_stepped, cancel);
+    }
+  }
+
+  // The rest of one counted step of the lane after its orbit step: its checkpoint when due,
+  // then the count.
+  template <bool kScaled>
+  void count_step(Lane& l, bool stepped, const explorer::Interrupt* cancel) const {
+    if (!stepped) {
+      l.needs_precision = true;
+      return;
+    }
+    if (--l.next_compare == 0 && !checkpoint<kScaled>(l, cancel)) return;
+    ++l.i;
+  }
+
+  // Has the orbit come back to the point saved `compare` steps ago? Then it steps on until it
+  // is within eps of that point, and the steps taken are the period. False when the lane ended
+  // there (given up, or it needs precision P).
+  template <bool kScaled>
+  bool checkpoint(Lane& l, const explorer::Interrupt* cancel) const {
+    if (cancel != nullptr && cancel->stopped()) {
+      l.stopped = true;
+      return false;
+    }
+    T DR, DI, noise;
+    difference(l.s, l.saved, DR, DI, noise);
+    if (within(DR, DI, noise * kUnresolved) && !(noise * kUnresolved < eps1_)) {
+      l.needs_precision = true;
+      return false;
+    }
+    if (within(DR, DI, eps1_)) {
+      for (int32_t j = 0; j < l.compare && l.absz < four_ && l.period == 0;) {
+        if (!step<kScaled>(l.s, l.absz, l.dcR, l.dcI)) {
+          l.needs_precision = true;
+          return false;
+        }
+        ++j;
+        difference(l.s, l.saved, DR, DI, noise);
+        if (within(DR, DI, eps_)) l.period = j;
+      }
+    }
+    ++l.compare;
+    l.next_compare = l.compare;
+    l.saved = l.s;
+    return true;
+  }
 
   static T magnitude(const T& re, const T& im) {
     using std::fabs;
@@ -195,6 +262,7 @@ class Perturbed {
   double scale_, unscale_;  // 2^S and 2^-S
   T eps1_, eps_;
   int32_t max_iter_;
+  const T four_ = 4.0;
 };
 
 }  // namespace deep

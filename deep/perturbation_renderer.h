@@ -57,16 +57,13 @@ class PerturbationRenderer {
   }
 
   // A worker's share: pixels first..end-1 of the scan, and the chunks it can have on top.
+  // Perturbed pixels go two side by side, a lane refilled as soon as its pixel ends.
   void classify(uint64_t first, uint64_t end, const explorer::Interrupt& interrupt,
                 explorer::LookAhead& out) const {
-    const uint64_t width = static_cast<uint64_t>(f_.maxx);
-    for (uint64_t index = first;; ++index) {
-      if (index == end && !out.more(index, end)) return;
-      const int iy = V::kFirstRow + static_cast<int>(index / width);
-      const int ix = static_cast<int>(index % width);
-      out.publish(index, pixel(ix, iy, &interrupt), true);
-      if (interrupt.stopped()) return;
-    }
+    if (fine_)
+      classify_in_lanes(*deep_, first, end, interrupt, out);
+    else
+      classify_in_lanes(*coarse_, first, end, interrupt, out);
   }
 
   // One point on the scan's thread, directly at P bits.
@@ -74,25 +71,92 @@ class PerturbationRenderer {
     return explorer::classify<V>(cR, cI, f_.max_iter, f_.k);
   }
 
-  // Pixel (ix, iy) of the scan (row iy from the bottom).
+  // Pixel (ix, iy) of the scan (row iy from the bottom), on its own.
   explorer::Classification pixel(int ix, int iy,
                                  const explorer::Interrupt* cancel = nullptr) const {
+    if (const std::optional<explorer::Classification> c = settled(ix, iy, cancel)) return *c;
+    const std::optional<explorer::Classification> c =
+        fine_ ? perturbed(*deep_, ix, iy, cancel) : perturbed(*coarse_, ix, iy, cancel);
+    return c ? *c : at_precision(ix, iy, cancel);
+  }
+
+ private:
+  // What a pixel is without perturbation: the real axis at P bits, or the closed forms.
+  std::optional<explorer::Classification> settled(int ix, int iy,
+                                                  const explorer::Interrupt* cancel) const {
     const Real& cR = cR_[static_cast<size_t>(ix)];
     const Real& cI = cI_[static_cast<size_t>(iy)];
     if (cI == f_.k.ZERO) return explorer::classify<V>(cR, cI, f_.max_iter, f_.k, cancel);
     const int32_t period =
         forms_ == kPerPixel ? explorer::closed_forms(cR, cI, f_.k).period(f_.k) : forms_;
-    if (period != 0) return {period, 0};
-    const FloatExp& dR = dcR_[static_cast<size_t>(ix)];
-    const FloatExp& dI = dcI_[static_cast<size_t>(iy)];
-    const std::optional<explorer::Classification> c =
-        fine_ ? deep_->run(dR, dI, cancel)
-              : coarse_->run(ldexp(dR, scale_bits_).to_double(), ldexp(dI, scale_bits_).to_double(),
-                             cancel);
-    return c ? *c : explorer::classify<V>(cR, cI, f_.max_iter, f_.k, cancel);
+    if (period != 0) return explorer::Classification{period, 0};
+    return std::nullopt;
   }
 
- private:
+  explorer::Classification at_precision(int ix, int iy, const explorer::Interrupt* cancel) const {
+    return explorer::classify<V>(cR_[static_cast<size_t>(ix)], cI_[static_cast<size_t>(iy)],
+                                 f_.max_iter, f_.k, cancel);
+  }
+
+  // The pixel's dc as the perturbed iteration of type T takes it (doubles scaled by 2^S).
+  std::pair<double, double> dc(int ix, int iy, const Perturbed<double, kRebase>*) const {
+    return {ldexp(dcR_[static_cast<size_t>(ix)], scale_bits_).to_double(),
+            ldexp(dcI_[static_cast<size_t>(iy)], scale_bits_).to_double()};
+  }
+  std::pair<FloatExp, FloatExp> dc(int ix, int iy, const Perturbed<FloatExp, kRebase>*) const {
+    return {dcR_[static_cast<size_t>(ix)], dcI_[static_cast<size_t>(iy)]};
+  }
+
+  template <class P>
+  std::optional<explorer::Classification> perturbed(const P& p, int ix, int iy,
+                                                    const explorer::Interrupt* cancel) const {
+    const auto [dR, dI] = dc(ix, iy, &p);
+    return p.run(dR, dI, cancel);
+  }
+
+  template <class P>
+  void classify_in_lanes(const P& perturbed, uint64_t first, uint64_t end,
+                         const explorer::Interrupt& interrupt, explorer::LookAhead& out) const {
+    struct InFlight {
+      typename P::Lane lane;
+      uint64_t index;
+      int ix, iy;
+    };
+    InFlight lanes[2];
+    int busy = 0;  // lanes[0..busy-1] are in use
+    const uint64_t width = static_cast<uint64_t>(f_.maxx);
+    uint64_t index = first;
+    for (;;) {
+      while (busy < 2 && (index < end || out.more(index, end))) {
+        const int iy = V::kFirstRow + static_cast<int>(index / width);
+        const int ix = static_cast<int>(index % width);
+        if (const std::optional<explorer::Classification> c = settled(ix, iy, &interrupt)) {
+          out.publish(index, *c, true);
+        } else {
+          const auto [dR, dI] = dc(ix, iy, &perturbed);
+          lanes[busy++] = {P::lane(dR, dI), index, ix, iy};
+        }
+        ++index;
+      }
+      if (busy == 0) return;
+      const unsigned ended =
+          perturbed.run_pair(lanes[0].lane, busy == 2 ? &lanes[1].lane : nullptr, &interrupt);
+      int kept = 0;
+      for (int n = 0; n < busy; ++n) {
+        const InFlight& l = lanes[n];
+        if (ended & (1u << n)) {
+          const std::optional<explorer::Classification> c = P::result(l.lane);
+          out.publish(l.index, c ? *c : at_precision(l.ix, l.iy, &interrupt), true);
+        } else {
+          if (kept != n) lanes[kept] = l;
+          ++kept;
+        }
+      }
+      busy = kept;
+      if (interrupt.stopped()) return;
+    }
+  }
+
   static constexpr int32_t kPerPixel = -1;
 
   // The closed forms' period for every pixel of the view, when the view lies clearly on one

@@ -25,9 +25,16 @@ uint64_t iterations(const std::vector<explorer::Classification>& c) {
   return n;
 }
 
-// The general path of FATHOM's renderer and of MORVANTE's classification on one thread,
-// nanoseconds per counted iteration.
+// FATHOM's and MORVANTE's pixels as one worker of a drawing classifies them (FATHOM's
+// perturbed pixels and MORVANTE's orbits two side by side), nanoseconds per counted iteration.
 double fathom_ns_per_iteration(const DeepView& d) {
+  const auto t0 = Clock::now();
+  const uint64_t n = iterations(deeptest::in_lanes(d, 1));
+  return seconds_since(t0) * 1e9 / static_cast<double>(n);
+}
+
+// FATHOM's pixels one at a time on one thread.
+double fathom_alone_ns_per_iteration(const DeepView& d) {
   const deep::PerturbationRenderer<explorer::FathomVariant> r(deeptest::frame_of(d));
   uint64_t n = 0;
   const auto t0 = Clock::now();
@@ -36,19 +43,25 @@ double fathom_ns_per_iteration(const DeepView& d) {
   return seconds_since(t0) * 1e9 / static_cast<double>(n);
 }
 
-double morvante_ns_per_iteration(int maxx, int maxy) {
+double morvante_ns_per_iteration(int16_t maxx, int16_t maxy) {
   using explorer::MorvanteVariant;
-  const auto k = MorvanteVariant::constants();
   const explorer::View<long double> v{-1.2561L, 0.3820L, 0.002L, 0.0015L};
-  uint64_t n = 0;
+  const explorer::DirectRenderer<MorvanteVariant> r(
+      {v, maxx, maxy, 50000, MorvanteVariant::constants()});
+  const uint64_t pixels = static_cast<uint64_t>(maxx) * static_cast<uint64_t>(maxy - 1);
   const auto t0 = Clock::now();
-  for (int iy = 1; iy < maxy; ++iy) {
-    const long double cI = MorvanteVariant::imag_of_row(iy, static_cast<int16_t>(maxy), v);
-    for (int ix = 0; ix < maxx; ++ix)
-      n += static_cast<uint64_t>(
-          explorer::classify<MorvanteVariant>(
-              MorvanteVariant::real_of_column(ix, static_cast<int16_t>(maxx), v), cI, 50000, k)
-              .i);
+  explorer::LookAhead ahead(
+      pixels, 1,
+      [&](uint64_t first, uint64_t end, const explorer::Interrupt& interrupt,
+          explorer::LookAhead& out) { r.classify(first, end, interrupt, out); });
+  uint64_t n = 0;
+  for (uint64_t index = 0; index < pixels; ++index) {
+    explorer::Classification c;
+    bool recompute = false;
+    while (!ahead.try_take(index, c, recompute))
+      ahead.wait_for(index, std::chrono::milliseconds(10));
+    n += static_cast<uint64_t>(c.i);
+    ahead.advance(index + 1);
   }
   return seconds_since(t0) * 1e9 / static_cast<double>(n);
 }
@@ -60,7 +73,7 @@ void compare(const DeepView& d) {
                                  frame.k.ONE.precision(), static_cast<size_t>(d.max_iter) + 2);
   const double reference = seconds_since(t0);
   t0 = Clock::now();
-  const auto fast = deeptest::perturbed(d);
+  const auto fast = deeptest::in_lanes(d, std::thread::hardware_concurrency());
   const double perturbed = seconds_since(t0);
   t0 = Clock::now();
   const auto slow = deeptest::direct(d);
@@ -88,10 +101,13 @@ void report() {
   };
   for (const DeepView& d : views) compare(d);
   const double morvante = morvante_ns_per_iteration(160, 120);
-  for (const DeepView& d : {views[0], views[3]})
-    std::printf("one thread, ns per iteration: FATHOM %s %.2f, MORVANTE %.2f: %.2fx\n",
-                d.name.c_str(), fathom_ns_per_iteration(d), morvante,
-                fathom_ns_per_iteration(d) / morvante);
+  for (const DeepView& d : {views[0], views[3]}) {
+    const double paired = fathom_ns_per_iteration(d), alone = fathom_alone_ns_per_iteration(d);
+    std::printf(
+        "one worker, ns per iteration: FATHOM %s %.2f in lanes (%.2f one pixel at a time), "
+        "MORVANTE %.2f: %.2fx\n",
+        d.name.c_str(), paired, alone, morvante, paired / morvante);
+  }
 }
 
 }  // namespace

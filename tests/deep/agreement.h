@@ -2,6 +2,7 @@
 // precision with MPFR, and the colour rule applied in scan order.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -106,6 +107,28 @@ template <bool kRebase = true>
 std::vector<Classification> perturbed(const DeepView& d) {
   const deep::PerturbationRenderer<FathomVariant, kRebase> r(frame_of(d));
   return classify_all(d, [&](int ix, int iy) { return r.pixel(ix, iy); });
+}
+
+// The classification of every pixel as `workers` workers of a drawing get it from the renderer
+// (perturbed pixels two side by side), in the order of classify_all.
+inline std::vector<Classification> in_lanes(const DeepView& d, unsigned workers = 4) {
+  const deep::PerturbationRenderer<FathomVariant> r(frame_of(d));
+  const int rows = d.maxy - FathomVariant::kFirstRow;
+  const uint64_t pixels = static_cast<uint64_t>(d.maxx) * static_cast<uint64_t>(rows);
+  explorer::LookAhead ahead(
+      pixels, workers,
+      [&](uint64_t first, uint64_t end, const explorer::Interrupt& interrupt,
+          explorer::LookAhead& out) { r.classify(first, end, interrupt, out); });
+  std::vector<Classification> out(static_cast<size_t>(d.maxx) * static_cast<size_t>(d.maxy));
+  for (uint64_t index = 0; index < pixels; ++index) {
+    Classification c;
+    bool recompute = false;
+    while (!ahead.try_take(index, c, recompute))
+      ahead.wait_for(index, std::chrono::milliseconds(10));
+    out[index + static_cast<uint64_t>(FathomVariant::kFirstRow * d.maxx)] = c;
+    ahead.advance(index + 1);
+  }
+  return out;
 }
 
 struct Agreement {

@@ -49,6 +49,19 @@ TEST(Agreement, PerturbedPicturesMatchTheDirectDefinition) {
   }
 }
 
+// The workers' pixels, two side by side in lanes, are exactly the pixels on their own.
+TEST(Agreement, PixelsInLanesAreThePixelsOnTheirOwn) {
+  for (const DeepView& d : views()) {
+    if (d.maxx * d.maxy < 1000) continue;  // the deepest views: their direct pictures suffice
+    SCOPED_TRACE(d.name);
+    const auto alone = deeptest::perturbed(d), paired = deeptest::in_lanes(d);
+    for (size_t n = 0; n < alone.size(); ++n) {
+      ASSERT_EQ(paired[n].period, alone[n].period) << n;
+      ASSERT_EQ(paired[n].i, alone[n].i) << n;
+    }
+  }
+}
+
 // A reference beside a minibrot, not in it: the orbits of the pixels in the minibrot come back
 // close to 0 every period, the reference's do not. Without rebasing, blocks of those pixels
 // differ from the definition (a glitch); with rebasing none does.
