@@ -1,11 +1,12 @@
 #include "explorer/render.h"
 
+#include <strings.h>
 #include <unistd.h>
 
-#include <strings.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "imagelib/codec.h"
