@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "explorer/args.h"
@@ -224,11 +226,14 @@ class Explorer {
     if (total == 0) return std::nullopt;
     const Frame<Real> frame{current_, maxx_, maxy_, max_iter_,
                             V::constants(current_, maxx_, maxy_)};
-    std::optional<Renderer> made;
+    std::shared_ptr<const Renderer> made;
     if constexpr (Renderer::kSlowToMake) {
-      if (std::optional<ViewChange> change = make_handling_keys(frame, made)) return change;
+      made = kept_renderer(current_);
+      if (made == nullptr)
+        if (std::optional<ViewChange> change = make_handling_keys(frame, made)) return change;
+      keep_renderers(made);
     } else {
-      made.emplace(frame);
+      made = std::make_shared<const Renderer>(frame);
     }
     const Renderer& renderer = *made;
     LookAhead ahead(total, worker_count != 0 ? worker_count : default_workers(),
@@ -286,12 +291,13 @@ class Explorer {
 
   // Makes a slow renderer on a thread of its own while keys are handled and the title shows its
   // progress; a change of view asked for meanwhile stops it and is returned.
-  std::optional<ViewChange> make_handling_keys(Frame<Real> frame, std::optional<Renderer>& made) {
+  std::optional<ViewChange> make_handling_keys(Frame<Real> frame,
+                                               std::shared_ptr<const Renderer>& made) {
     Preparation preparation;
     frame.preparation = &preparation;
     std::atomic<bool> done{false};
     std::thread maker([&] {
-      made.emplace(frame);
+      made = std::make_shared<const Renderer>(frame);
       done.store(true);
     });
     const auto stop = [&] {
@@ -312,6 +318,22 @@ class Explorer {
     }
     stop();
     return change;
+  }
+
+  // Slow renderers are kept for the view in force and the one a right click goes back to, so
+  // that going back draws at once.
+  std::shared_ptr<const Renderer> kept_renderer(const View<Real>& v) const {
+    for (const auto& [view, renderer] : kept_renderers_)
+      if (view == v) return renderer;
+    return nullptr;
+  }
+  void keep_renderers(std::shared_ptr<const Renderer> current) {
+    std::vector<std::pair<View<Real>, std::shared_ptr<const Renderer>>> kept;
+    if (!history_.empty())
+      if (std::shared_ptr<const Renderer> back = kept_renderer(history_.back().view))
+        kept.emplace_back(history_.back().view, std::move(back));
+    kept.emplace_back(current_, std::move(current));
+    kept_renderers_ = std::move(kept);
   }
 
   // One worker per CPU the process may use.
@@ -717,6 +739,7 @@ class Explorer {
   int16_t curR_, curI_;             // the crosshair
   LookAhead* lookahead_ = nullptr;  // while drawing
   std::optional<pc::EndHook> view_on_end_;
+  std::vector<std::pair<View<Real>, std::shared_ptr<const Renderer>>> kept_renderers_;
   std::string drawing_status_;            // what the title says of the drawing outside key handling
   bool view_said_ = false;                // the line of the view in force is on standard error
   int drawing_ix_ = -1, drawing_iy_ = 0;  // the pixel under way; -1 when not drawing

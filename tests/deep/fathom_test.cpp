@@ -87,6 +87,20 @@ TEST(Fathom, EnterReportsThePointExactly) {
   EXPECT_TRUE(bigfloat::parse(y.c_str(), 192) == bigfloat::parse(kDeep[2].c_str(), 192)) << y;
 }
 
+// A right click back draws with the reference orbit made before: no new one is made, and the
+// picture is the first one again.
+TEST(Fathom, BackReusesTheReferenceOrbit) {
+  const Result first = fathom(kDeep, {.keys = {on_wait({kEsc})}});
+  const Result r = fathom(
+      kDeep,
+      {.keys = {pc::testing::mouse_on_wait({pc::testing::wheel_up(20, 10)}),
+                pc::testing::mouse_on_wait({pc::testing::right_click(5, 5)}), on_wait({kEsc})}});
+  EXPECT_EQ(std::count(r.statuses.begin(), r.statuses.end(), "reference orbit 0%"), 2)
+      << "the first view's and the zoom's";
+  EXPECT_EQ(std::count(r.statuses.begin(), r.statuses.end(), "complete"), 3);
+  EXPECT_EQ(r.screen, first.screen);
+}
+
 TEST(Fathom, OneWorkerAndAllDrawAndSaveTheSame) {
   Result results[2];
   for (int n = 0; n < 2; ++n)
