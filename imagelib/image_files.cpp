@@ -83,11 +83,21 @@ bool FollowLinks(std::string& Path, struct stat& Found, bool& Exists) {
   }
 }
 
-// A name for a temporary of this process: the process id in it tells a later save whether
-// the program that made it is still running.
-std::string TemporaryName(const std::string& Folder, std::minstd_rand& Pick) {
-  return Folder + "/" + kTemporaryPrefix + std::to_string(getpid()) + "-" + std::to_string(Pick()) +
-         kTemporarySuffix;
+// Gives `Make` free names for a temporary of this process in `Folder` until it takes one
+// (true) or fails otherwise than on a name that exists (false, errno set). The process id in
+// the name tells a later save whether the program that made it is still running.
+template <class MakeFile>
+bool WithFreeName(const std::string& Folder, std::string& Name, MakeFile Make) {
+  std::random_device Seed;
+  std::minstd_rand Pick(Seed());
+  for (int Attempt = 0; Attempt < 100; ++Attempt) {
+    Name = Folder + "/" + kTemporaryPrefix + std::to_string(getpid()) + "-" +
+           std::to_string(Pick()) + kTemporarySuffix;
+    if (Make(Name)) return true;
+    if (errno != EEXIST) break;
+  }
+  Name.clear();
+  return false;
 }
 
 // The process id in a temporary's file name, or 0 when the name is not one.
@@ -162,27 +172,23 @@ bool OutputFile::Open(const std::string& Name, Temporary Kind) {
   folder_ = FolderOf(target_);
 
   const mode_t Mode = Exists ? Old.st_mode & 07777 : 0666;
+  const auto no_temporary = [this] {
+    const int Cause = errno;  // before ShownFolder's calls can change it
+    return Fail("no temporary file can be made in " + ShownFolder(folder_), Cause);
+  };
   int fd = -1;
   if (Kind == Temporary::Unnamed && CanLinkUnnamed()) {
     fd = open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, Mode);
     // A file system without unnamed files says so in one of these ways.
-    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-      return Fail("no temporary file can be made in " + ShownFolder(folder_), errno);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return no_temporary();
   }
   if (fd < 0) {
     RemoveLeftTemporaries(folder_);
-    std::random_device Seed;
-    std::minstd_rand Pick(Seed());
-    for (int Attempt = 0; Attempt < 100 && fd < 0; ++Attempt) {
-      temporary_ = TemporaryName(folder_, Pick);
-      fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-      const int Cause = errno;
-      temporary_.clear();
-      return Fail("no temporary file can be made in " + ShownFolder(folder_), Cause);
-    }
+    if (!WithFreeName(folder_, temporary_, [&](const std::string& Candidate) {
+          fd = open(Candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
+          return fd >= 0;
+        }))
+      return no_temporary();
   }
   if (Exists) {
     // The replaced file's permissions and, where allowed, its owner.
@@ -215,17 +221,9 @@ bool OutputFile::Commit() {
             Note(fsync(fileno(file_)) == 0 || errno == EINVAL);
   if (Ok && temporary_.empty()) {
     // The unnamed file gets a name of its own; rename then puts it in place in one step.
-    std::random_device Seed;
-    std::minstd_rand Pick(Seed());
-    for (int Attempt = 0; Attempt < 100; ++Attempt) {
-      const std::string Name = TemporaryName(folder_, Pick);
-      if (LinkUnnamed(fileno(file_), Name)) {
-        temporary_ = Name;
-        break;
-      }
-      if (errno != EEXIST) break;
-    }
-    Ok = Note(!temporary_.empty());
+    Ok = Note(WithFreeName(folder_, temporary_, [this](const std::string& Candidate) {
+      return LinkUnnamed(fileno(file_), Candidate);
+    }));
   }
   const bool Closed = Note(std::fclose(file_) == 0);
   file_ = nullptr;

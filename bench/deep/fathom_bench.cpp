@@ -48,21 +48,9 @@ double morvante_ns_per_iteration(int16_t maxx, int16_t maxy) {
   const explorer::View<long double> v{-1.2561L, 0.3820L, 0.002L, 0.0015L};
   const explorer::DirectRenderer<MorvanteVariant> r(
       {v, maxx, maxy, 50000, MorvanteVariant::constants()});
-  const uint64_t pixels = static_cast<uint64_t>(maxx) * static_cast<uint64_t>(maxy - 1);
   const auto t0 = Clock::now();
-  explorer::LookAhead ahead(
-      pixels, 1,
-      [&](uint64_t first, uint64_t end, const explorer::Interrupt& interrupt,
-          explorer::LookAhead& out) { r.classify(first, end, interrupt, out); });
-  uint64_t n = 0;
-  for (uint64_t index = 0; index < pixels; ++index) {
-    explorer::Classification c;
-    bool recompute = false;
-    while (!ahead.try_take(index, c, recompute))
-      ahead.wait_for(index, std::chrono::milliseconds(10));
-    n += static_cast<uint64_t>(c.i);
-    ahead.advance(index + 1);
-  }
+  const uint64_t n = iterations(
+      deeptest::by_workers(r, static_cast<uint64_t>(maxx) * static_cast<uint64_t>(maxy - 1), 1));
   return seconds_since(t0) * 1e9 / static_cast<double>(n);
 }
 

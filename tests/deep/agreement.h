@@ -109,25 +109,34 @@ std::vector<Classification> perturbed(const DeepView& d) {
   return classify_all(d, [&](int ix, int iy) { return r.pixel(ix, iy); });
 }
 
+// Pixels 0..pixels-1 of a scan as `workers` workers of a drawing get them from `renderer`,
+// in scan order.
+template <class Renderer>
+std::vector<Classification> by_workers(const Renderer& renderer, uint64_t pixels,
+                                       unsigned workers) {
+  explorer::LookAhead ahead(
+      pixels, workers,
+      [&](uint64_t first, uint64_t end, const explorer::Interrupt& interrupt,
+          explorer::LookAhead& out) { renderer.classify(first, end, interrupt, out); });
+  std::vector<Classification> out(pixels);
+  for (uint64_t index = 0; index < pixels; ++index) {
+    bool recompute = false;
+    while (!ahead.try_take(index, out[index], recompute))
+      ahead.wait_for(index, std::chrono::milliseconds(10));
+    ahead.advance(index + 1);
+  }
+  return out;
+}
+
 // The classification of every pixel as `workers` workers of a drawing get it from the renderer
 // (perturbed pixels two side by side), in the order of classify_all.
 inline std::vector<Classification> in_lanes(const DeepView& d, unsigned workers = 4) {
   const deep::PerturbationRenderer<FathomVariant> r(frame_of(d));
-  const int rows = d.maxy - FathomVariant::kFirstRow;
-  const uint64_t pixels = static_cast<uint64_t>(d.maxx) * static_cast<uint64_t>(rows);
-  explorer::LookAhead ahead(
-      pixels, workers,
-      [&](uint64_t first, uint64_t end, const explorer::Interrupt& interrupt,
-          explorer::LookAhead& out) { r.classify(first, end, interrupt, out); });
-  std::vector<Classification> out(static_cast<size_t>(d.maxx) * static_cast<size_t>(d.maxy));
-  for (uint64_t index = 0; index < pixels; ++index) {
-    Classification c;
-    bool recompute = false;
-    while (!ahead.try_take(index, c, recompute))
-      ahead.wait_for(index, std::chrono::milliseconds(10));
-    out[index + static_cast<uint64_t>(FathomVariant::kFirstRow * d.maxx)] = c;
-    ahead.advance(index + 1);
-  }
+  const size_t below = static_cast<size_t>(FathomVariant::kFirstRow * d.maxx);  // rows not drawn
+  std::vector<Classification> out(below);
+  const std::vector<Classification> drawn =
+      by_workers(r, static_cast<uint64_t>(d.maxx) * static_cast<uint64_t>(d.maxy) - below, workers);
+  out.insert(out.end(), drawn.begin(), drawn.end());
   return out;
 }
 
