@@ -295,6 +295,7 @@ class Explorer {
                                                std::shared_ptr<const Renderer>& made) {
     Preparation preparation;
     frame.preparation = &preparation;
+    pc::set_status("reference orbit 0%");  // however soon it is made
     std::atomic<bool> done{false};
     std::thread maker([&] {
       made = std::make_shared<const Renderer>(frame);
@@ -306,7 +307,7 @@ class Explorer {
     };
     const pc::EndHook stop_at_end(stop);  // the program may end meanwhile (Escape, close)
     std::optional<ViewChange> change;
-    for (int shown = -1; !done.load() && !change;) {
+    for (int shown = 0; !done.load() && !change;) {
       if (const int percent = preparation.permille.load() / 10; percent != shown) {
         shown = percent;
         pc::set_status("reference orbit " + std::to_string(percent) + "%");
