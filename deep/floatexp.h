@@ -47,6 +47,11 @@ class FloatExp {
       r.set(b.m_ + (d < -64 ? 0.0 : std::ldexp(a.m_, static_cast<int>(d))), b.e_);
     return r;
   }
+  friend FloatExp operator/(const FloatExp& a, const FloatExp& b) {
+    FloatExp r;
+    r.set(a.m_ / b.m_, a.e_ - b.e_);
+    return r;
+  }
   friend FloatExp operator-(const FloatExp& a) {
     FloatExp r = a;
     r.m_ = -r.m_;

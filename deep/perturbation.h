@@ -19,6 +19,7 @@
 
 #include "deep/floatexp.h"
 #include "deep/reference.h"
+#include "deep/skips.h"
 #include "explorer/classify.h"
 #include "explorer/interrupt.h"
 
@@ -58,9 +59,11 @@ template <class T, bool kRebase = true>
 class Perturbed {
  public:
   // eps1 and eps: the checkpoint's and the identification's tolerances, unscaled.
+  // skips: blocks of steps a pixel may take at once (skips.h), or none.
   Perturbed(const ReferenceOrbit& ref, const T& eps1, const T& eps, int32_t max_iter,
-            int scale_bits = 0)
+            int scale_bits = 0, const Skips<T>* skips = nullptr)
       : ref_(ref),
+        skips_(skips),
         scale_bits_(scale_bits),
         scale_(std::ldexp(1.0, scale_bits)),
         unscale_(std::ldexp(1.0, -scale_bits)),
@@ -123,16 +126,68 @@ class Perturbed {
   template <bool kScaled>
   unsigned run_lanes(Lane& a, Lane* b, const explorer::Interrupt* cancel) const {
     if (b == nullptr) {
-      while (going(a)) count_step<kScaled>(a, step<kScaled>(a.s, a.absz, a.dcR, a.dcI), cancel);
+      while (going(a)) advance<kScaled>(a, cancel);
       return 1;
     }
     for (;;) {
       const unsigned ended = (going(a) ? 0u : 1u) | (going(*b) ? 0u : 2u);
       if (ended != 0) return ended;
+      if (skips_ != nullptr && (may_skip(a) || may_skip(*b))) {
+        advance<kScaled>(a, cancel);
+        advance<kScaled>(*b, cancel);
+        continue;
+      }
       const bool a_stepped = step<kScaled>(a.s, a.absz, a.dcR, a.dcI);
       const bool b_stepped = step<kScaled>(b->s, b->absz, b->dcR, b->dcI);
       count_step<kScaled>(a, a_stepped, cancel);
       count_step<kScaled>(*b, b_stepped, cancel);
+    }
+  }
+
+  bool may_skip(const Lane& l) const { return (l.s.m & ((1u << Skips<T>::kLowestLevel) - 1)) == 1; }
+
+  // One counted step of the lane, or the longest block of steps it may skip: never past its
+  // next checkpoint (a block may end on it, which is then tested) nor past max_iter, and never
+  // where the escape could lie within it (the blocks' radii keep z inside radius 2).
+  template <bool kScaled>
+  void advance(Lane& l, const explorer::Interrupt* cancel) const {
+    int32_t steps = 0;
+    const Skip<T>* block = skips_ == nullptr
+                               ? nullptr
+                               : skips_->longest(l.s.m, magnitude(l.s.dR, l.s.dI),
+                                                 std::min(l.next_compare, max_iter_ - l.i), steps);
+    if (block == nullptr) {
+      count_step<kScaled>(l, step<kScaled>(l.s, l.absz, l.dcR, l.dcI), cancel);
+      return;
+    }
+    skip<kScaled>(l, *block, steps);
+    l.i += steps - 1;
+    l.next_compare -= steps - 1;
+    count_step<kScaled>(l, true, cancel);  // the block's last step
+  }
+
+  // `steps` orbit steps of the lane at once by `block`, then rebasing as after a step.
+  template <bool kScaled>
+  void skip(Lane& l, const Skip<T>& block, int32_t steps) const {
+    State& s = l.s;
+    const T nR = block.aR * s.dR - block.aI * s.dI + (block.bR * l.dcR - block.bI * l.dcI);
+    const T nI = block.aR * s.dI + block.aI * s.dR + (block.bR * l.dcI + block.bI * l.dcR);
+    s.m += static_cast<size_t>(steps);
+    // |z|^2 before the last step, which the block keeps below 4: that of its reference point.
+    const RefPoint<T> before = reference_point(ref_, s.m - 1, static_cast<T*>(nullptr));
+    l.absz = before.re * before.re + before.im * before.im;
+    const RefPoint<T> next = reference_point(ref_, s.m, static_cast<T*>(nullptr));
+    if constexpr (kScaled) {
+      s.zR = next.re * scale_ + nR;
+      s.zI = next.im * scale_ + nI;
+    } else {
+      s.zR = next.re + nR;
+      s.zI = next.im + nI;
+    }
+    if (kRebase && magnitude(s.zR, s.zI) < magnitude(nR, nI)) {
+      s.dR = s.zR, s.dI = s.zI, s.m = 0;
+    } else {
+      s.dR = nR, s.dI = nI;
     }
   }
 
@@ -258,6 +313,7 @@ class Perturbed {
   static constexpr double kNear = 0x1p-30;
 
   const ReferenceOrbit& ref_;
+  const Skips<T>* skips_;
   int scale_bits_;
   double scale_, unscale_;  // 2^S and 2^-S
   T eps1_, eps_;

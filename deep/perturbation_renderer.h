@@ -14,6 +14,7 @@
 #include "deep/floatexp.h"
 #include "deep/perturbation.h"
 #include "deep/reference.h"
+#include "deep/skips.h"
 #include "explorer/classify.h"
 #include "explorer/lookahead.h"
 #include "explorer/renderer.h"
@@ -26,7 +27,8 @@ namespace deep {
 constexpr long kScaledSpacing = -960;
 constexpr long kDoubleSpacingExponent = -1960;
 
-template <class V, bool kRebase = true>
+// kRebase and kSkip false (tests and benchmarks only) turn rebasing and the skipped steps off.
+template <class V, bool kRebase = true, bool kSkip = true>
 class PerturbationRenderer {
  public:
   using Real = bigfloat;
@@ -51,9 +53,19 @@ class PerturbationRenderer {
     for (const Real& c : cI_) dcI_.push_back(FloatExp::of((c - v.centerI).get_mpfr()));
     const FloatExp eps1 = FloatExp::of(f_.k.eps1.get_mpfr()),
                    eps = FloatExp::of(f_.k.eps.get_mpfr());
+    if constexpr (kSkip) {
+      FloatExp dcR_max = 0.0, dcI_max = 0.0;
+      for (const FloatExp& d : dcR_) dcR_max = std::max(dcR_max, fabs(d));
+      for (const FloatExp& d : dcI_) dcI_max = std::max(dcI_max, fabs(d));
+      skips_ = make_skips(*ref_, dcR_max + dcI_max,
+                          f_.preparation != nullptr ? &f_.preparation->stop : nullptr);
+      if (!fine_) scaled_skips_ = scaled_skips(skips_, scale_bits_);
+    }
     coarse_ = std::make_unique<Perturbed<double, kRebase>>(*ref_, eps1.to_double(), eps.to_double(),
-                                                           f_.max_iter, scale_bits_);
-    deep_ = std::make_unique<Perturbed<FloatExp, kRebase>>(*ref_, eps1, eps, f_.max_iter);
+                                                           f_.max_iter, scale_bits_,
+                                                           kSkip ? &scaled_skips_ : nullptr);
+    deep_ = std::make_unique<Perturbed<FloatExp, kRebase>>(*ref_, eps1, eps, f_.max_iter, 0,
+                                                           kSkip ? &skips_ : nullptr);
   }
 
   // A worker's share: pixels first..end-1 of the scan, and the chunks it can have on top.
@@ -195,6 +207,8 @@ class PerturbationRenderer {
   bool fine_ = false;   // differences beyond double's range
   int scale_bits_ = 0;  // S of the double differences
   int32_t forms_ = kPerPixel;
+  Skips<FloatExp> skips_;       // blocks of steps the pixels may skip
+  Skips<double> scaled_skips_;  // the same for the double differences
   std::unique_ptr<Perturbed<double, kRebase>> coarse_;
   std::unique_ptr<Perturbed<FloatExp, kRebase>> deep_;
 };

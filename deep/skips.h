@@ -1,0 +1,77 @@
+// Steps skipped by bilinear approximation. While a pixel's difference δ from the reference is
+// small beside the reference points, l perturbed steps from reference point m are one map,
+// δ_{m+l} = A·δ_m + B·dc: each step δ' = 2·Z·δ + δ² + dc with its δ² dropped, which stays
+// below double's rounding of the step as long as |δ_m| < R. A, B and R depend on the
+// reference alone (and the largest dc of the view), so they are made once per view, for
+// blocks of 2^j steps from m = 1 + k·2^j (j from kLowestLevel up), each level merged from
+// the one below it.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "deep/floatexp.h"
+#include "deep/reference.h"
+#include "explorer/interrupt.h"
+
+namespace deep {
+
+// A block of steps: δ ← A·δ + B·dc, valid while |δ|_1 < radius.
+template <class T>
+struct Skip {
+  T aR = 0.0, aI = 0.0, bR = 0.0, bI = 0.0;
+  T radius = 0.0;
+};
+
+// The relative size of a dropped δ² term beside the linear term it is dropped from.
+constexpr double kSkipTolerance = 0x1p-53;
+
+template <class T>
+class Skips {
+ public:
+  static constexpr int kLowestLevel = 4;  // blocks of 16 steps and more
+  using Level = std::vector<Skip<T>>;
+
+  Skips() = default;
+  explicit Skips(std::vector<Level> levels) : levels_(std::move(levels)) {}
+
+  // The longest block of at most `most` steps from reference point m that is valid for a δ of
+  // L1 norm `size`, and its length in `steps`; nullptr when there is none. Blocks start at
+  // m ≡ 1 (mod 2^kLowestLevel), so most points need no lookup at all.
+  const Skip<T>* longest(size_t m, const T& size, int32_t most, int32_t& steps) const {
+    constexpr size_t kAlign = size_t{1} << kLowestLevel;
+    if ((m & (kAlign - 1)) != 1 || levels_.empty()) return nullptr;
+    const size_t k = m - 1;
+    int j = kLowestLevel + static_cast<int>(levels_.size()) - 1;
+    if (k != 0) j = std::min(j, std::countr_zero(k));
+    for (; j >= kLowestLevel; --j) {
+      const int32_t length = int32_t{1} << j;
+      const Level& level = levels_[static_cast<size_t>(j - kLowestLevel)];
+      const size_t index = k >> j;
+      if (length > most || index >= level.size()) continue;
+      if (size < level[index].radius) {
+        steps = length;
+        return &level[index];
+      }
+    }
+    return nullptr;
+  }
+
+  const std::vector<Level>& levels() const { return levels_; }
+
+ private:
+  std::vector<Level> levels_;  // levels_[j − kLowestLevel][k]: 2^j steps from 1 + k·2^j
+};
+
+// The blocks of `ref` for pixels whose |dc|_1 is at most dc_max, every block ending before the
+// reference's last point; made on all usable CPUs, cut short (and so fewer) when `stop` is.
+Skips<FloatExp> make_skips(const ReferenceOrbit& ref, const FloatExp& dc_max,
+                           const explorer::Interrupt* stop = nullptr);
+
+// The same blocks for doubles scaled by 2^scale_bits: A and B as they are (a block whose A or
+// B lies beyond double's range is never taken), the radius scaled.
+Skips<double> scaled_skips(const Skips<FloatExp>& skips, int scale_bits);
+
+}  // namespace deep
