@@ -43,7 +43,8 @@ void step(Complex& z, Complex& dz, mpfr_srcptr cR, mpfr_srcptr cI, Complex& t) {
 }
 
 // Newton's method on f(c) = z_{k+p}(c) − z_k(c) (z_p(c) for k = 0).
-bool newton(mpfr_ptr cR, mpfr_ptr cI, long preperiod, long period, int steps) {
+bool newton(mpfr_ptr cR, mpfr_ptr cI, long preperiod, long period, int steps,
+            const explorer::Interrupt* stop) {
   const mpfr_prec_t prec = std::max(mpfr_get_prec(cR), mpfr_get_prec(cI));
   Complex c(prec), z(prec), dz(prec), zk(prec), dzk(prec), t(prec), q(prec);
   mpfr_t den, size;
@@ -61,6 +62,7 @@ bool newton(mpfr_ptr cR, mpfr_ptr cI, long preperiod, long period, int steps) {
     mpfr_set_zero(dzk.re, 1);
     mpfr_set_zero(dzk.im, 1);
     for (long n = 0; n < preperiod + period; ++n) {
+      if (stop != nullptr && n % 1024 == 0 && stop->stopped()) break;
       if (n == preperiod) {
         mpfr_set(zk.re, z.re, MPFR_RNDN);
         mpfr_set(zk.im, z.im, MPFR_RNDN);
@@ -69,6 +71,7 @@ bool newton(mpfr_ptr cR, mpfr_ptr cI, long preperiod, long period, int steps) {
       }
       step(z, dz, c.re, c.im, t);
     }
+    if (stop != nullptr && stop->stopped()) break;
     if (preperiod > 0) {
       mpfr_sub(z.re, z.re, zk.re, MPFR_RNDN);
       mpfr_sub(z.im, z.im, zk.im, MPFR_RNDN);
@@ -109,12 +112,13 @@ bool newton(mpfr_ptr cR, mpfr_ptr cI, long preperiod, long period, int steps) {
 
 }  // namespace
 
-bool find_nucleus(mpfr_ptr cR, mpfr_ptr cI, long period, int steps) {
-  return newton(cR, cI, 0, period, steps);
+bool find_nucleus(mpfr_ptr cR, mpfr_ptr cI, long period, int steps,
+                  const explorer::Interrupt* stop) {
+  return newton(cR, cI, 0, period, steps, stop);
 }
 
 bool find_misiurewicz(mpfr_ptr cR, mpfr_ptr cI, long preperiod, long period, int steps) {
-  return newton(cR, cI, preperiod, period, steps);
+  return newton(cR, cI, preperiod, period, steps, nullptr);
 }
 
 std::vector<long> atom_periods(mpfr_srcptr cR, mpfr_srcptr cI, long most) {

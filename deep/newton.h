@@ -7,11 +7,15 @@
 
 #include <vector>
 
+#include "explorer/interrupt.h"
+
 namespace deep {
 
 // From (cR, cI), at their precision, to the nearby point with z_period(c) = 0; false (the
-// point unchanged) when Newton's method does not settle within `steps` iterations.
-bool find_nucleus(mpfr_ptr cR, mpfr_ptr cI, long period, int steps = 200);
+// point unchanged) when Newton's method does not settle within `steps` iterations, or `stop`
+// is stopped.
+bool find_nucleus(mpfr_ptr cR, mpfr_ptr cI, long period, int steps = 200,
+                  const explorer::Interrupt* stop = nullptr);
 
 // From (cR, cI) to the nearby point with z_{preperiod+period}(c) = z_preperiod(c).
 bool find_misiurewicz(mpfr_ptr cR, mpfr_ptr cI, long preperiod, long period, int steps = 200);

@@ -271,7 +271,7 @@ class Perturbed {
       s.zI = next.im + nI;
     }
     const bool closer = kRebase && magnitude(s.zR, s.zI) < magnitude(nR, nI);
-    if (s.m == ref_.size() - 1 && !closer && !ref_.escaped()) return false;
+    if (s.m == ref_.size() - 1 && !closer && !ref_.restarts_at_end()) return false;
     if (closer || s.m == ref_.size() - 1) {
       s.dR = s.zR, s.dI = s.zI, s.m = 0;
     } else {

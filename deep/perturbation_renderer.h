@@ -12,6 +12,7 @@
 
 #include "deep/bigfloat.h"
 #include "deep/floatexp.h"
+#include "deep/newton.h"
 #include "deep/perturbation.h"
 #include "deep/reference.h"
 #include "deep/skips.h"
@@ -42,15 +43,18 @@ class PerturbationRenderer {
     forms_ = view_closed_forms();
     // A view that the closed forms settle needs no reference orbit.
     if (forms_ > 0) return;
+    refR_ = v.centerR;
+    refI_ = v.centerI;
     ref_ = std::make_unique<ReferenceOrbit>(
         v.centerR.get_mpfr(), v.centerI.get_mpfr(), P,
         std::min(static_cast<size_t>(f_.max_iter) + 2, ReferenceOrbit::most_points(P)),
         f_.preparation);
+    if constexpr (kRebase) use_nucleus_in_view();
     const long spacing = (f_.k.eps1 * 0x1p24).exponent();
     fine_ = spacing < kDoubleSpacingExponent;
     scale_bits_ = fine_ ? 0 : static_cast<int>(std::max(0L, kScaledSpacing - spacing));
-    for (const Real& c : cR_) dcR_.push_back(FloatExp::of((c - v.centerR).get_mpfr()));
-    for (const Real& c : cI_) dcI_.push_back(FloatExp::of((c - v.centerI).get_mpfr()));
+    for (const Real& c : cR_) dcR_.push_back(FloatExp::of((c - refR_).get_mpfr()));
+    for (const Real& c : cI_) dcI_.push_back(FloatExp::of((c - refI_).get_mpfr()));
     const FloatExp eps1 = FloatExp::of(f_.k.eps1.get_mpfr()),
                    eps = FloatExp::of(f_.k.eps.get_mpfr());
     if constexpr (kSkip) {
@@ -77,6 +81,9 @@ class PerturbationRenderer {
     else
       classify_in_lanes(*coarse_, first, end, interrupt, out);
   }
+
+  // The reference orbit; none when the closed forms settle the whole view.
+  const ReferenceOrbit* reference() const { return ref_.get(); }
 
   // One point on the scan's thread, directly at P bits.
   explorer::Classification classify_point(const Real& cR, const Real& cI) const {
@@ -169,6 +176,34 @@ class PerturbationRenderer {
     }
   }
 
+  // The reference becomes the nucleus of the smallest component whose atom domain holds the
+  // centre (the last step at which the centre's orbit came closer to 0 than before), found by
+  // Newton's method at P bits, when it lies in the view: its orbit returns to 0, so the pixels
+  // near it go on from its start every period and never outlive it, and it is short.
+  void use_nucleus_in_view() {
+    const ReferenceOrbit& centre = *ref_;
+    long period = 0;
+    FloatExp closest = 0.0;
+    for (size_t n = 1; n < centre.size(); ++n) {
+      const FloatExp r = centre.re_x(n) * centre.re_x(n) + centre.im_x(n) * centre.im_x(n);
+      if (n == 1 || r < closest) closest = r, period = static_cast<long>(n);
+    }
+    constexpr long kNewtonBudget = long{1} << 24;  // derivative steps, a few seconds at most
+    const int steps = static_cast<int>(std::min<long>(64, kNewtonBudget / std::max(period, 1L)));
+    if (period < 2 || steps < 8) return;
+    const explorer::View<Real>& v = f_.view;
+    Real nR = v.centerR, nI = v.centerI;
+    explorer::StopFlag* stop = f_.preparation != nullptr ? &f_.preparation->stop : nullptr;
+    if (!find_nucleus(nR.raw(), nI.raw(), period, steps, stop)) return;
+    if (v.deltaR < fabs(nR - v.centerR) || v.deltaI < fabs(nI - v.centerI)) return;
+    auto nucleus = std::make_unique<ReferenceOrbit>(ReferenceOrbit::of_nucleus(
+        nR.get_mpfr(), nI.get_mpfr(), v.centerR.precision(), period, f_.preparation));
+    if (!nucleus->periodic()) return;
+    ref_ = std::move(nucleus);
+    refR_ = nR;
+    refI_ = nI;
+  }
+
   static constexpr int32_t kPerPixel = -1;
 
   // The closed forms' period for every pixel of the view, when the view lies clearly on one
@@ -203,6 +238,7 @@ class PerturbationRenderer {
   explorer::Frame<Real> f_;
   std::vector<Real> cR_, cI_;        // the pixels' points at P bits, by column and by row
   std::vector<FloatExp> dcR_, dcI_;  // their differences from the reference point
+  Real refR_, refI_;                 // the reference point
   std::unique_ptr<ReferenceOrbit> ref_;
   bool fine_ = false;   // differences beyond double's range
   int scale_bits_ = 0;  // S of the double differences

@@ -52,6 +52,13 @@ ReferenceOrbit::ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec,
   }
 }
 
+ReferenceOrbit ReferenceOrbit::of_nucleus(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec,
+                                          long period, explorer::Preparation* preparation) {
+  ReferenceOrbit orbit(CR, CI, prec, static_cast<size_t>(period) + 1, preparation);
+  orbit.periodic_ = orbit.size() == static_cast<size_t>(period) + 1 && !orbit.escaped_;
+  return orbit;
+}
+
 size_t ReferenceOrbit::most_points(mpfr_prec_t prec) {
   // Two values a point, each its limbs, exponent and kind, as double and as FloatExp.
   const size_t bytes = 2 * (mpfr_custom_get_size(prec) + sizeof(mpfr_exp_t) + sizeof(int) +

@@ -19,6 +19,10 @@ class ReferenceOrbit {
   // `preparation` is stopped, which hears how far it is.
   ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, size_t most,
                  explorer::Preparation* preparation = nullptr);
+  // The orbit of the nucleus C of a component of period `period`: Z_0 .. Z_period, the last
+  // back at 0 but for rounding, where the orbit starts again.
+  static ReferenceOrbit of_nucleus(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec, long period,
+                                   explorer::Preparation* preparation = nullptr);
 
   // The longest orbit kept at precision `prec` in kMemory bytes. A pixel that outlives a
   // reference cut short while still following it is computed at precision P.
@@ -26,7 +30,10 @@ class ReferenceOrbit {
   static constexpr size_t kMemory = size_t{256} << 20;
 
   size_t size() const { return re_.size(); }
-  bool escaped() const { return escaped_; }  // the last point lies beyond |Z| = 2
+  bool escaped() const { return escaped_; }    // the last point lies beyond |Z| = 2
+  bool periodic() const { return periodic_; }  // the orbit of a nucleus, to its return to 0
+  // A pixel's orbit may go on from the start at the last point: it escaped, or is back at 0.
+  bool restarts_at_end() const { return escaped_ || periodic_; }
   mpfr_prec_t precision() const { return prec_; }
 
   // Z_m as double (0 below double's range) and with an exponent of its own.
@@ -51,6 +58,7 @@ class ReferenceOrbit {
   std::vector<mpfr_exp_t> exponents_;
   std::vector<int> kinds_;
   bool escaped_ = false;
+  bool periodic_ = false;
 };
 
 }  // namespace deep

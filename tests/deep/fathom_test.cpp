@@ -6,6 +6,7 @@
 
 #include "deep/fathom.h"
 #include "platform/testing/runner.h"
+#include "tests/deep/agreement.h"
 #include "tests/support/views.h"
 #include "tests/support/workers.h"
 
@@ -187,6 +188,48 @@ TEST(Fathom, PixelsPastTheEndOfTheReference) {
   const auto inside = past.run(-0.3 - 0.3, -0.6 + 0.1, nullptr);  // c = 0 + 0.1i
   ASSERT_TRUE(inside.has_value());
   EXPECT_EQ(inside->period, 1);
+  // The orbit of the period-4 nucleus, 5 points: a pixel 1e-30 from it goes on from the start
+  // every period, and settles on its cycle.
+  bigfloat nR = cR, nI = cI;
+  ASSERT_TRUE(deep::find_nucleus(nR.raw(), nI.raw(), 4));
+  const deep::ReferenceOrbit nucleus =
+      deep::ReferenceOrbit::of_nucleus(nR.get_mpfr(), nI.get_mpfr(), P, 4);
+  ASSERT_TRUE(nucleus.periodic());
+  ASSERT_EQ(nucleus.size(), 5u);
+  const auto around = deep::Perturbed<double>(nucleus, 1e-8, 1e-4, 1000).run(1e-30, 0, nullptr);
+  ASSERT_TRUE(around.has_value());
+  EXPECT_EQ(around->period, 4);
+}
+
+// The reference is the nucleus of the smallest component whose atom domain holds the centre
+// when it lies in the view, and the centre otherwise.
+TEST(Fathom, TheReferenceIsTheNucleusInTheView) {
+  const auto m = deeptest::nucleus_near_i("1e-50", 127, 1024).value();
+  mpfr_t near;  // 1e-97 from the nucleus, in a view 4e-95 wide
+  mpfr_init2(near, 1024);
+  mpfr_set_str(near, m.first.c_str(), 10, MPFR_RNDN);
+  mpfr_add_d(near, near, 1e-97, MPFR_RNDN);
+  const std::string beside = RoundedText(near, 120);
+  mpfr_clear(near);
+  struct Case {
+    deeptest::DeepView view;
+    size_t points;  // 0: the centre's orbit
+  };
+  const Case cases[] = {
+      {{"near a minibrot", 20000, beside, m.second, "2e-95", "1.5e-95", 16, 12}, 128},
+      {{"boundary", 3000, "-0.7436438870371587048", "0.1318259042053119763", "1e-60", "7.5e-61", 16,
+        12},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view.name);
+    const deep::PerturbationRenderer<explorer::FathomVariant> r(deeptest::frame_of(c.view));
+    ASSERT_NE(r.reference(), nullptr);
+    EXPECT_EQ(r.reference()->periodic(), c.points != 0);
+    if (c.points != 0) {
+      EXPECT_EQ(r.reference()->size(), c.points);
+    }
+  }
 }
 
 }  // namespace
