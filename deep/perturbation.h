@@ -15,7 +15,19 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <vector>
+
+#ifndef MANDELSUITE_AVX2
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MANDELSUITE_AVX2 1
+#else
+#define MANDELSUITE_AVX2 0
+#endif
+#endif
+#if MANDELSUITE_AVX2
+#include <immintrin.h>
+#endif
 
 #include "deep/floatexp.h"
 #include "deep/reference.h"
@@ -24,6 +36,20 @@
 #include "explorer/interrupt.h"
 
 namespace deep {
+
+// Whether lanes may go in AVX2 registers on a CPU that has them (tests turn it off to run
+// the plain code).
+inline bool allow_avx2 = true;
+
+// Whether the CPU runs AVX2 instructions and they are allowed.
+inline bool has_avx2() {
+#if MANDELSUITE_AVX2
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes && allow_avx2;
+#else
+  return false;
+#endif
+}
 
 template <class T>
 struct RefPoint {
@@ -118,6 +144,23 @@ class Perturbed {
     return scale_bits_ == 0 ? run_lanes<false>(a, b, cancel) : run_lanes<true>(a, b, cancel);
   }
 
+  // How many lanes run_group takes at once: four where they go in AVX2 registers (double
+  // differences on a CPU that has AVX2), else two.
+  static int group_size() {
+    if constexpr (std::is_same_v<T, double>) return has_avx2() ? 4 : 2;
+    return 2;
+  }
+
+  // Runs lanes[0..n−1] (n at most group_size()) until at least one of them ends, each exactly
+  // as alone; bit k set for lanes[k] that ended.
+  unsigned run_group(Lane* const* lanes, int n, const explorer::Interrupt* cancel) const {
+#if MANDELSUITE_AVX2
+    if constexpr (std::is_same_v<T, double>)
+      if (n == 4) return run_four(lanes, cancel);
+#endif
+    return run_pair(*lanes[0], n >= 2 ? lanes[1] : nullptr, cancel);
+  }
+
  private:
   bool going(const Lane& l) const {
     return l.i < max_iter_ && l.absz < four_ && l.period == 0 && !l.needs_precision && !l.stopped;
@@ -126,25 +169,175 @@ class Perturbed {
   template <bool kScaled>
   unsigned run_lanes(Lane& a, Lane* b, const explorer::Interrupt* cancel) const {
     if (b == nullptr) {
-      while (going(a)) advance<kScaled>(a, cancel);
+      while (going(a)) {
+        free_run<kScaled>(a, a);
+        if (going(a)) advance<kScaled>(a, cancel);
+      }
       return 1;
     }
     for (;;) {
-      const unsigned ended = (going(a) ? 0u : 1u) | (going(*b) ? 0u : 2u);
-      if (ended != 0) return ended;
-      if (skips_ != nullptr && (may_skip(a) || may_skip(*b))) {
-        advance<kScaled>(a, cancel);
-        advance<kScaled>(*b, cancel);
-        continue;
-      }
-      const bool a_stepped = step<kScaled>(a.s, a.absz, a.dcR, a.dcI);
-      const bool b_stepped = step<kScaled>(b->s, b->absz, b->dcR, b->dcI);
-      count_step<kScaled>(a, a_stepped, cancel);
-      count_step<kScaled>(*b, b_stepped, cancel);
+      if (const unsigned ended = (going(a) ? 0u : 1u) | (going(*b) ? 0u : 2u)) return ended;
+      free_run<kScaled>(a, *b);
+      if (going(a)) advance<kScaled>(a, cancel);
+      if (going(*b)) advance<kScaled>(*b, cancel);
     }
   }
 
-  bool may_skip(const Lane& l) const { return (l.s.m & ((1u << Skips<T>::kLowestLevel) - 1)) == 1; }
+  // The steps both lanes take before either is due a checkpoint, max_iter or a block to skip
+  // (a and b the same lane: one lane alone). Nothing but the escape, rebasing and the
+  // reference's end is looked at on the way; a lane that escapes ends the run.
+  template <bool kScaled>
+  void free_run(Lane& a, Lane& b) const {
+    const bool pair = &a != &b;
+    auto free_steps = [this](const Lane& l) {
+      return std::min(l.next_compare - 1, max_iter_ - l.i);
+    };
+    const int32_t most = std::min(free_steps(a), free_steps(b));
+    int32_t taken = 0;
+    bool a_stepped = true, b_stepped = true;
+    while (taken < most) {
+      if (may_skip(a) || may_skip(b)) break;
+      a_stepped = step<kScaled>(a.s, a.absz, a.dcR, a.dcI);
+      if (pair) b_stepped = step<kScaled>(b.s, b.absz, b.dcR, b.dcI);
+      ++taken;
+      if (!a_stepped || !b_stepped || !(a.absz < four_) || !(b.absz < four_)) break;
+    }
+    auto count = [taken](Lane& l, bool stepped) {
+      l.i += taken;
+      l.next_compare -= taken;
+      if (!stepped) l.needs_precision = true;
+    };
+    count(a, a_stepped);
+    if (pair) count(b, b_stepped);
+  }
+
+#if MANDELSUITE_AVX2
+  [[gnu::target("avx2"), gnu::always_inline]] static inline __m256d abs4(__m256d x) {
+    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+  }
+  // Z_at[k] of four lanes from the doubles of the reference, real and imaginary parts.
+  [[gnu::target("avx2"), gnu::always_inline]] static inline void load4(const double* ref,
+                                                                       const size_t* at,
+                                                                       __m256d& re, __m256d& im) {
+    const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(ref + 2 * at[0])),
+                                           _mm_loadu_pd(ref + 2 * at[2]), 1);
+    const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(ref + 2 * at[1])),
+                                           _mm_loadu_pd(ref + 2 * at[3]), 1);
+    re = _mm256_unpacklo_pd(a, b);
+    im = _mm256_unpackhi_pd(a, b);
+  }
+
+  // Four lanes, each exactly as alone. Every round each lane takes one step, the orbit steps of
+  // the four in AVX2 registers with the operations of step() in the same order (and no fused
+  // multiply-add, so every number is bit for bit the scalar one; an unscaled lane multiplies by
+  // 2^0, which changes nothing), then each lane's count and checkpoint as count_step() does.
+  // A round in which some lane may skip a block is taken one lane at a time.
+  unsigned run_four(Lane* const* l, const explorer::Interrupt* cancel) const {
+    return scale_bits_ == 0 ? run_four<false>(l, cancel) : run_four<true>(l, cancel);
+  }
+
+  template <bool kScaled>
+  [[gnu::target("avx2")]] unsigned run_four(Lane* const* l,
+                                            const explorer::Interrupt* cancel) const {
+    // The lanes' orbit points, four of each part, while they run here.
+    alignas(32) double dR[4], dI[4], zR[4], zI[4], absz[4];
+    size_t m[4];
+    auto take = [&](int k) {
+      const State& s = l[k]->s;
+      m[k] = s.m, dR[k] = s.dR, dI[k] = s.dI, zR[k] = s.zR, zI[k] = s.zI, absz[k] = l[k]->absz;
+    };
+    auto give = [&](int k) {
+      l[k]->s = {m[k], dR[k], dI[k], zR[k], zI[k]};
+      l[k]->absz = absz[k];
+    };
+    for (int k = 0; k < 4; ++k) take(k);
+    const __m256d scale = _mm256_set1_pd(scale_), unscale = _mm256_set1_pd(unscale_);
+    const __m256d dcR = _mm256_set_pd(l[3]->dcR, l[2]->dcR, l[1]->dcR, l[0]->dcR);
+    const __m256d dcI = _mm256_set_pd(l[3]->dcI, l[2]->dcI, l[1]->dcI, l[0]->dcI);
+    const double* ref = ref_.doubles();
+    const size_t last = ref_.size() - 1;
+    constexpr size_t kAlign = (size_t{1} << Skips<double>::kLowestLevel) - 1;
+    unsigned ended = 0;
+    for (int k = 0; k < 4; ++k) ended |= going(*l[k]) ? 0u : 1u << k;
+    const __m256d four = _mm256_set1_pd(4.0);
+    while (ended == 0) {
+      // Lanes that may skip a block take their next action alone (the others wait a round).
+      if (skips_ != nullptr && ((m[0] & kAlign) == 1 || (m[1] & kAlign) == 1 ||
+                                (m[2] & kAlign) == 1 || (m[3] & kAlign) == 1)) {
+        bool alone = false;
+        for (int k = 0; k < 4; ++k)
+          if ((m[k] & kAlign) == 1 && may_skip(*l[k], m[k], magnitude(dR[k], dI[k]))) {
+            give(k);
+            advance<kScaled>(*l[k], cancel);
+            take(k);
+            ended |= going(*l[k]) ? 0u : 1u << k;
+            alone = true;
+          }
+        if (alone) continue;
+      }
+      const __m256d vzR = _mm256_load_pd(zR), vzI = _mm256_load_pd(zI);
+      const __m256d vdR = _mm256_load_pd(dR), vdI = _mm256_load_pd(dI);
+      const __m256d uR = _mm256_mul_pd(vzR, unscale), uI = _mm256_mul_pd(vzI, unscale);
+      const __m256d vabsz = _mm256_add_pd(_mm256_mul_pd(uR, uR), _mm256_mul_pd(uI, uI));
+      _mm256_store_pd(absz, vabsz);
+      __m256d ZR, ZI;
+      load4(ref, m, ZR, ZI);
+      const __m256d tR = _mm256_add_pd(_mm256_add_pd(ZR, ZR), _mm256_mul_pd(vdR, unscale));
+      const __m256d tI = _mm256_add_pd(_mm256_add_pd(ZI, ZI), _mm256_mul_pd(vdI, unscale));
+      const __m256d nR =
+          _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(tR, vdR), _mm256_mul_pd(tI, vdI)), dcR);
+      const __m256d nI =
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(tR, vdI), _mm256_mul_pd(tI, vdR)), dcI);
+      for (int k = 0; k < 4; ++k) ++m[k];
+      __m256d NR, NI;
+      load4(ref, m, NR, NI);
+      const __m256d nzR = _mm256_add_pd(_mm256_mul_pd(NR, scale), nR);
+      const __m256d nzI = _mm256_add_pd(_mm256_mul_pd(NI, scale), nI);
+      unsigned closer = 0;
+      if constexpr (kRebase)
+        closer = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(
+            _mm256_add_pd(abs4(nzR), abs4(nzI)), _mm256_add_pd(abs4(nR), abs4(nI)), _CMP_LT_OQ)));
+      _mm256_store_pd(zR, nzR);
+      _mm256_store_pd(zI, nzI);
+      _mm256_store_pd(dR, nR);
+      _mm256_store_pd(dI, nI);
+      // Each lane's rebasing, count and checkpoint, as step() and count_step() do them.
+      for (int k = 0; k < 4; ++k) {
+        const bool back = (closer >> k) & 1;
+        bool stepped = true;
+        if (m[k] == last && !back && !ref_.restarts_at_end())
+          stepped = false;
+        else if (back || m[k] == last)
+          dR[k] = zR[k], dI[k] = zI[k], m[k] = 0;
+        Lane& lane = *l[k];
+        if (stepped && lane.next_compare > 1 && lane.i + 1 < max_iter_) {
+          --lane.next_compare;
+          ++lane.i;
+        } else {
+          give(k);
+          count_step<kScaled>(lane, stepped, cancel);
+          take(k);
+          ended |= going(lane) ? 0u : 1u << k;
+        }
+      }
+      // Lanes whose point before the step lay beyond the escape radius end with it.
+      ended |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(vabsz, four, _CMP_NLT_UQ)));
+    }
+    for (int k = 0; k < 4; ++k) give(k);
+    return ended;
+  }
+#endif
+
+  // Whether advance() may find a block for the lane to skip: one starts at its reference
+  // point m, valid for its δ of L1 norm `size`, and its bound allows the shortest.
+  bool may_skip(const Lane& l, size_t m, const T& size) const {
+    constexpr int32_t kShortest = int32_t{1} << Skips<T>::kLowestLevel;
+    return skips_ != nullptr && l.next_compare >= kShortest && max_iter_ - l.i >= kShortest &&
+           skips_->may_start(m, size);
+  }
+  bool may_skip(const Lane& l) const {
+    return may_skip(l, l.s.m, magnitude(l.s.dR, l.s.dI));
+  }
 
   // One counted step of the lane, or the longest block of steps it may skip: never past its
   // next checkpoint (a block may end on it, which is then tested) nor past max_iter, and never

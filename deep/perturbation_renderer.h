@@ -73,7 +73,8 @@ class PerturbationRenderer {
   }
 
   // A worker's share: pixels first..end-1 of the scan, and the chunks it can have on top.
-  // Perturbed pixels go two side by side, a lane refilled as soon as its pixel ends.
+  // Perturbed pixels go four side by side (two without AVX2), a lane refilled as soon as its
+  // pixel ends.
   void classify(uint64_t first, uint64_t end, const explorer::Interrupt& interrupt,
                 explorer::LookAhead& out) const {
     if (fine_)
@@ -141,12 +142,14 @@ class PerturbationRenderer {
       uint64_t index;
       int ix, iy;
     };
-    InFlight lanes[2];
+    constexpr int kMost = 4;
+    const int group = std::min(kMost, P::group_size());
+    InFlight lanes[kMost];
     int busy = 0;  // lanes[0..busy-1] are in use
     const uint64_t width = static_cast<uint64_t>(f_.maxx);
     uint64_t index = first;
     for (;;) {
-      while (busy < 2 && (index < end || out.more(index, end))) {
+      while (busy < group && (index < end || out.more(index, end))) {
         const int iy = V::kFirstRow + static_cast<int>(index / width);
         const int ix = static_cast<int>(index % width);
         if (const std::optional<explorer::Classification> c = settled(ix, iy, &interrupt)) {
@@ -158,8 +161,9 @@ class PerturbationRenderer {
         ++index;
       }
       if (busy == 0) return;
-      const unsigned ended =
-          perturbed.run_pair(lanes[0].lane, busy == 2 ? &lanes[1].lane : nullptr, &interrupt);
+      typename P::Lane* running[kMost];
+      for (int n = 0; n < busy; ++n) running[n] = &lanes[n].lane;
+      const unsigned ended = perturbed.run_group(running, busy, &interrupt);
       int kept = 0;
       for (int n = 0; n < busy; ++n) {
         const InFlight& l = lanes[n];

@@ -28,8 +28,8 @@ ReferenceOrbit::ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec,
   for (size_t m = 0; m < most; ++m) {
     keep(zR.x);
     keep(zI.x);
-    re_.push_back(mpfr_get_d(zR.x, MPFR_RNDN));
-    im_.push_back(mpfr_get_d(zI.x, MPFR_RNDN));
+    xy_.push_back(mpfr_get_d(zR.x, MPFR_RNDN));
+    xy_.push_back(mpfr_get_d(zI.x, MPFR_RNDN));
     re_x_.push_back(FloatExp::of(zR.x));
     im_x_.push_back(FloatExp::of(zI.x));
     mpfr_sqr(sR.x, zR.x, MPFR_RNDN);
@@ -86,6 +86,14 @@ void ReferenceOrbit::difference(size_t a, size_t b, FloatExp& re, FloatExp& im) 
   if (d == nullptr || mpfr_get_prec(d->x) != prec_) d = std::make_unique<Number>(prec_);
   __mpfr_struct x, y;
   for (int part = 0; part < 2; ++part) {
+    // The same number twice (as on the cycle of a Misiurewicz point): 0 without MPFR.
+    const size_t na = 2 * a + static_cast<size_t>(part), nb = 2 * b + static_cast<size_t>(part);
+    if (kinds_[na] == kinds_[nb] && exponents_[na] == exponents_[nb] &&
+        std::memcmp(&significands_[na * limbs_], &significands_[nb * limbs_],
+                    limbs_ * sizeof(mp_limb_t)) == 0) {
+      (part == 0 ? re : im) = FloatExp();
+      continue;
+    }
     view(a, part, x);
     view(b, part, y);
     mpfr_sub(d->x, &x, &y, MPFR_RNDN);

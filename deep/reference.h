@@ -29,7 +29,7 @@ class ReferenceOrbit {
   static size_t most_points(mpfr_prec_t prec);
   static constexpr size_t kMemory = size_t{256} << 20;
 
-  size_t size() const { return re_.size(); }
+  size_t size() const { return re_x_.size(); }
   bool escaped() const { return escaped_; }    // the last point lies beyond |Z| = 2
   bool periodic() const { return periodic_; }  // the orbit of a nucleus, to its return to 0
   // A pixel's orbit may go on from the start at the last point: it escaped, or is back at 0.
@@ -37,8 +37,10 @@ class ReferenceOrbit {
   mpfr_prec_t precision() const { return prec_; }
 
   // Z_m as double (0 below double's range) and with an exponent of its own.
-  double re(size_t m) const { return re_[m]; }
-  double im(size_t m) const { return im_[m]; }
+  double re(size_t m) const { return xy_[2 * m]; }
+  double im(size_t m) const { return xy_[2 * m + 1]; }
+  // Z_0 .. Z_n as doubles, real and imaginary part side by side.
+  const double* doubles() const { return xy_.data(); }
   FloatExp re_x(size_t m) const { return re_x_[m]; }
   FloatExp im_x(size_t m) const { return im_x_[m]; }
 
@@ -51,8 +53,8 @@ class ReferenceOrbit {
   void keep(mpfr_srcptr x);
 
   mpfr_prec_t prec_;
-  size_t limbs_;  // per value
-  std::vector<double> re_, im_;
+  size_t limbs_;            // per value
+  std::vector<double> xy_;  // two a point
   std::vector<FloatExp> re_x_, im_x_;
   std::vector<mp_limb_t> significands_;  // two values per point
   std::vector<mpfr_exp_t> exponents_;

@@ -59,6 +59,15 @@ class Skips {
     return nullptr;
   }
 
+  // Whether some block starts at reference point m that is valid for a δ of L1 norm `size`:
+  // the lowest level's, whose radius is the largest of those starting there.
+  bool may_start(size_t m, const T& size) const {
+    constexpr size_t kAlign = size_t{1} << kLowestLevel;
+    if ((m & (kAlign - 1)) != 1 || levels_.empty()) return false;
+    const size_t index = (m - 1) >> kLowestLevel;
+    return index < levels_.front().size() && size < levels_.front()[index].radius;
+  }
+
   const std::vector<Level>& levels() const { return levels_; }
 
  private:

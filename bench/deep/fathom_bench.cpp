@@ -26,10 +26,15 @@ uint64_t iterations(const std::vector<explorer::Classification>& c) {
 }
 
 // FATHOM's and MORVANTE's pixels as one worker of a drawing classifies them (FATHOM's
-// perturbed pixels and MORVANTE's orbits two side by side), nanoseconds per counted iteration.
-double fathom_ns_per_iteration(const DeepView& d) {
+// perturbed pixels four side by side in AVX2 registers, or two in plain code; MORVANTE's
+// orbits two side by side), nanoseconds per counted iteration; the renderers made before.
+double fathom_ns_per_iteration(const DeepView& d, bool avx2) {
+  deep::allow_avx2 = avx2;
+  const deep::PerturbationRenderer<explorer::FathomVariant> r(deeptest::frame_of(d));
   const auto t0 = Clock::now();
-  const uint64_t n = iterations(deeptest::in_lanes(d, 1));
+  const uint64_t n = iterations(
+      deeptest::by_workers(r, static_cast<uint64_t>(d.maxx) * static_cast<uint64_t>(d.maxy), 1));
+  deep::allow_avx2 = true;
   return seconds_since(t0) * 1e9 / static_cast<double>(n);
 }
 
@@ -76,6 +81,30 @@ void compare(const DeepView& d) {
       direct / perturbed, a.equal);
 }
 
+// FATHOM with and without skipped steps on all workers, the time to make the renderer (the
+// reference orbit, and the table of skips) beside.
+void compare_skips(const DeepView& d) {
+  const unsigned workers = std::thread::hardware_concurrency();
+  auto t0 = Clock::now();
+  const deep::PerturbationRenderer<explorer::FathomVariant> r(deeptest::frame_of(d));
+  const double made = seconds_since(t0);
+  const deep::ReferenceOrbit& ref = *r.reference();
+  t0 = Clock::now();
+  const auto with = deeptest::in_lanes(d, workers);
+  const double skipping = seconds_since(t0);
+  t0 = Clock::now();
+  const auto without = deeptest::in_lanes<false>(d, workers);
+  const double stepping = seconds_since(t0);
+  const deeptest::Agreement a =
+      deeptest::agreement(d, deeptest::colours(d, without), deeptest::colours(d, with));
+  std::printf(
+      "%-32s %3dx%-3d max_iter %7d %11llu iterations: reference orbit (%zu points%s) and table "
+      "%.3f s; steps %8.3f s, skips %7.3f s: %5.1fx faster; %.4f of pixels equal\n",
+      d.name.c_str(), d.maxx, d.maxy, d.max_iter,
+      static_cast<unsigned long long>(iterations(without)), ref.size(),
+      ref.periodic() ? ", a nucleus" : "", made, stepping, skipping, stepping / skipping, a.equal);
+}
+
 void report() {
   const auto m100 = deeptest::nucleus_near_i("1e-50", 127, 1024).value();
   const DeepView views[] = {
@@ -88,13 +117,30 @@ void report() {
       {"Misiurewicz i 1e-1000", 10000, "0", "1", "1e-1000", "7.5e-1001", 64, 48},
   };
   for (const DeepView& d : views) compare(d);
-  const double morvante = morvante_ns_per_iteration(160, 120);
-  for (const DeepView& d : {views[0], views[3]}) {
-    const double paired = fathom_ns_per_iteration(d), alone = fathom_alone_ns_per_iteration(d);
+  const std::string cuspR =
+      "7.4760221887742835239732590217183501497122017982961028157060483271213930948531180960050755"
+      "123199074547904536148e-53";
+  const std::string cuspI =
+      "1.000000000000000000000000000000000000000000000000000149823674283442409397668975383369344330"
+      "4394416707024247317";
+  for (const DeepView& d : {
+           DeepView{"beside a minibrot's cusp 4e-109", 1000000, cuspR, cuspI, "4.23e-109",
+                    "3.17e-109", 640, 480},
+           DeepView{"beside a minibrot's cusp 4e-109", 1000, cuspR, cuspI, "4.23e-109", "3.17e-109",
+                    640, 480},
+           DeepView{"minibrot 1e-95", 1000000, m100.first, m100.second, "2e-95", "1.5e-95", 160,
+                    120},
+           DeepView{"Misiurewicz i 1e-300", 100000, "0", "1", "1e-300", "7.5e-301", 160, 120},
+       })
+    compare_skips(d);
+  for (const DeepView& d : {views[0], views[1], views[3]}) {
+    const double morvante = morvante_ns_per_iteration(160, 120);
+    const double four = fathom_ns_per_iteration(d, true), two = fathom_ns_per_iteration(d, false);
+    const double alone = fathom_alone_ns_per_iteration(d);
     std::printf(
-        "one worker, ns per iteration: FATHOM %s %.2f in lanes (%.2f one pixel at a time), "
-        "MORVANTE %.2f: %.2fx\n",
-        d.name.c_str(), paired, alone, morvante, paired / morvante);
+        "one worker, ns per iteration: FATHOM %-22s %5.2f in lanes (%5.2f two in plain code, "
+        "%5.2f one pixel at a time), MORVANTE %.2f: %.2fx (plain code %.2fx)\n",
+        d.name.c_str(), four, two, alone, morvante, four / morvante, two / morvante);
   }
 }
 

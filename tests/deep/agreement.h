@@ -129,9 +129,11 @@ std::vector<Classification> by_workers(const Renderer& renderer, uint64_t pixels
 }
 
 // The classification of every pixel as `workers` workers of a drawing get it from the renderer
-// (perturbed pixels two side by side), in the order of classify_all.
-inline std::vector<Classification> in_lanes(const DeepView& d, unsigned workers = 4) {
-  const deep::PerturbationRenderer<FathomVariant> r(frame_of(d));
+// (perturbed pixels two side by side), in the order of classify_all; kSkip false: without
+// skipped steps.
+template <bool kSkip = true>
+std::vector<Classification> in_lanes(const DeepView& d, unsigned workers = 4) {
+  const deep::PerturbationRenderer<FathomVariant, true, kSkip> r(frame_of(d));
   const size_t below = static_cast<size_t>(FathomVariant::kFirstRow * d.maxx);  // rows not drawn
   std::vector<Classification> out(below);
   const std::vector<Classification> drawn =

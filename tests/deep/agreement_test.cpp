@@ -10,6 +10,15 @@ namespace {
 
 using deeptest::DeepView;
 
+// Just outside the cusp of the period-139 minibrot near i + 1e-52·(1 + i) (about 4e-104
+// wide), where every orbit follows the minibrot's for more than 10^6 steps.
+constexpr const char* kCuspR =
+    "7.4760221887742835239732590217183501497122017982961028157060483271213930948531180960050755"
+    "123199074547904536148e-53";
+constexpr const char* kCuspI =
+    "1.000000000000000000000000000000000000000000000000000149823674283442409397668975383369344330"
+    "4394416707024247317";
+
 std::vector<DeepView> views() {
   const auto m100 = deeptest::nucleus_near_i("1e-50", 127, 1024).value();
   const auto m300 = deeptest::nucleus_near_i("1e-150", 399, 2048).value();
@@ -22,6 +31,8 @@ std::vector<DeepView> views() {
       {"Misiurewicz i 1e-300", 5000, "0", "1", "1e-300", "7.5e-301", 40, 30},
       {"minibrot 1e-299", 100000, m300.first, m300.second, "1e-299", "7.5e-300", 16, 12},
       {"Misiurewicz i 1e-1000", 10000, "0", "1", "1e-1000", "7.5e-1001", 16, 12},
+      {"beside a minibrot's cusp 4e-109", 1000000, kCuspR, kCuspI, "4.23e-109", "3.17e-109", 16,
+       12},
       // 33344 bits; about 26 000 iterations a pixel before the orbits escape.
       {"Misiurewicz i 1e-10000", 30000, "0", "1", "1e-10000", "7.5e-10001", 8, 6},
   };
@@ -49,17 +60,22 @@ TEST(Agreement, PerturbedPicturesMatchTheDirectDefinition) {
   }
 }
 
-// The workers' pixels, two side by side in lanes, are exactly the pixels on their own.
+// The workers' pixels, side by side in lanes (four in AVX2 registers where the CPU has them,
+// and two in plain code), are exactly the pixels on their own.
 TEST(Agreement, PixelsInLanesAreThePixelsOnTheirOwn) {
-  for (const DeepView& d : views()) {
-    if (d.maxx * d.maxy < 1000) continue;  // the deepest views: their direct pictures suffice
-    SCOPED_TRACE(d.name);
-    const auto alone = deeptest::perturbed(d), paired = deeptest::in_lanes(d);
-    for (size_t n = 0; n < alone.size(); ++n) {
-      ASSERT_EQ(paired[n].period, alone[n].period) << n;
-      ASSERT_EQ(paired[n].i, alone[n].i) << n;
+  for (const bool avx2 : {true, false}) {
+    deep::allow_avx2 = avx2;
+    for (const DeepView& d : views()) {
+      if (d.maxx * d.maxy < 1000) continue;  // the deepest views: their direct pictures suffice
+      SCOPED_TRACE(d.name + (avx2 ? ", AVX2 where the CPU has it" : ", plain code"));
+      const auto alone = deeptest::perturbed(d), in_lanes = deeptest::in_lanes(d);
+      for (size_t n = 0; n < alone.size(); ++n) {
+        ASSERT_EQ(in_lanes[n].period, alone[n].period) << n;
+        ASSERT_EQ(in_lanes[n].i, alone[n].i) << n;
+      }
     }
   }
+  deep::allow_avx2 = true;
 }
 
 // A reference beside a minibrot, not in it: the orbits of the pixels in the minibrot come back
