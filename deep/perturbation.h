@@ -90,6 +90,7 @@ class Perturbed {
             int scale_bits = 0, const Skips<T>* skips = nullptr)
       : ref_(ref),
         skips_(skips),
+        start_radii_(skips != nullptr ? skips->start_radii(ref.size()) : std::vector<T>()),
         scale_bits_(scale_bits),
         scale_(std::ldexp(1.0, scale_bits)),
         unscale_(std::ldexp(1.0, -scale_bits)),
@@ -165,6 +166,10 @@ class Perturbed {
   bool going(const Lane& l) const {
     return l.i < max_iter_ && l.absz < four_ && l.period == 0 && !l.needs_precision && !l.stopped;
   }
+  // Steps the lane takes before its next checkpoint or max_iter.
+  int32_t free_steps(const Lane& l) const {
+    return std::min(l.next_compare - 1, max_iter_ - l.i);
+  }
 
   template <bool kScaled>
   unsigned run_lanes(Lane& a, Lane* b, const explorer::Interrupt* cancel) const {
@@ -189,9 +194,6 @@ class Perturbed {
   template <bool kScaled>
   void free_run(Lane& a, Lane& b) const {
     const bool pair = &a != &b;
-    auto free_steps = [this](const Lane& l) {
-      return std::min(l.next_compare - 1, max_iter_ - l.i);
-    };
     const int32_t most = std::min(free_steps(a), free_steps(b));
     int32_t taken = 0;
     bool a_stepped = true, b_stepped = true;
@@ -227,104 +229,137 @@ class Perturbed {
     im = _mm256_unpackhi_pd(a, b);
   }
 
-  // Four lanes, each exactly as alone. Every round each lane takes one step, the orbit steps of
-  // the four in AVX2 registers with the operations of step() in the same order (and no fused
-  // multiply-add, so every number is bit for bit the scalar one; an unscaled lane multiplies by
-  // 2^0, which changes nothing), then each lane's count and checkpoint as count_step() does.
-  // A round in which some lane may skip a block is taken one lane at a time.
+  // Four lanes, each exactly as alone: a lane whose next action needs a look (a checkpoint,
+  // max_iter, a block to skip) takes it on its own, then the four run freely in AVX2 registers.
   unsigned run_four(Lane* const* l, const explorer::Interrupt* cancel) const {
     return scale_bits_ == 0 ? run_four<false>(l, cancel) : run_four<true>(l, cancel);
   }
 
   template <bool kScaled>
-  [[gnu::target("avx2")]] unsigned run_four(Lane* const* l,
-                                            const explorer::Interrupt* cancel) const {
-    // The lanes' orbit points, four of each part, while they run here.
-    alignas(32) double dR[4], dI[4], zR[4], zI[4], absz[4];
-    size_t m[4];
-    auto take = [&](int k) {
-      const State& s = l[k]->s;
-      m[k] = s.m, dR[k] = s.dR, dI[k] = s.dI, zR[k] = s.zR, zI[k] = s.zI, absz[k] = l[k]->absz;
-    };
-    auto give = [&](int k) {
-      l[k]->s = {m[k], dR[k], dI[k], zR[k], zI[k]};
-      l[k]->absz = absz[k];
-    };
-    for (int k = 0; k < 4; ++k) take(k);
-    const __m256d scale = _mm256_set1_pd(scale_), unscale = _mm256_set1_pd(unscale_);
+  unsigned run_four(Lane* const* l, const explorer::Interrupt* cancel) const {
+    for (;;) {
+      unsigned ended = 0;
+      for (int k = 0; k < 4; ++k) ended |= going(*l[k]) ? 0u : 1u << k;
+      if (ended != 0) return ended;
+      bool acted = false;
+      for (int k = 0; k < 4; ++k)
+        if (free_steps(*l[k]) == 0 || may_skip(*l[k])) {
+          advance<kScaled>(*l[k], cancel);
+          acted = true;
+        }
+      if (!acted) free_run_four(l);
+    }
+  }
+
+  // free_run for four lanes, none of which is due a look now. The operations of step() in the
+  // same order (and no fused multiply-add, so every number is bit for bit the scalar one; an
+  // unscaled lane multiplies by 2^0, which changes nothing). The reference points of the next
+  // step are loaded a step ahead: a lane that goes on from the start takes Z_0 = 0 and Z_1.
+  [[gnu::target("avx2")]] void free_run_four(Lane* const* l) const {
+    int32_t most = max_iter_;
+    for (int k = 0; k < 4; ++k) most = std::min(most, free_steps(*l[k]));
+    __m256d dR = _mm256_set_pd(l[3]->s.dR, l[2]->s.dR, l[1]->s.dR, l[0]->s.dR);
+    __m256d dI = _mm256_set_pd(l[3]->s.dI, l[2]->s.dI, l[1]->s.dI, l[0]->s.dI);
+    __m256d zR = _mm256_set_pd(l[3]->s.zR, l[2]->s.zR, l[1]->s.zR, l[0]->s.zR);
+    __m256d zI = _mm256_set_pd(l[3]->s.zI, l[2]->s.zI, l[1]->s.zI, l[0]->s.zI);
+    __m256d absz = _mm256_set_pd(l[3]->absz, l[2]->absz, l[1]->absz, l[0]->absz);
     const __m256d dcR = _mm256_set_pd(l[3]->dcR, l[2]->dcR, l[1]->dcR, l[0]->dcR);
     const __m256d dcI = _mm256_set_pd(l[3]->dcI, l[2]->dcI, l[1]->dcI, l[0]->dcI);
+    const __m256d scale = _mm256_set1_pd(scale_), unscale = _mm256_set1_pd(unscale_);
+    const __m256d four = _mm256_set1_pd(4.0), zero = _mm256_setzero_pd();
     const double* ref = ref_.doubles();
     const size_t last = ref_.size() - 1;
-    constexpr size_t kAlign = (size_t{1} << Skips<double>::kLowestLevel) - 1;
-    unsigned ended = 0;
-    for (int k = 0; k < 4; ++k) ended |= going(*l[k]) ? 0u : 1u << k;
-    const __m256d four = _mm256_set1_pd(4.0);
-    while (ended == 0) {
-      // Lanes that may skip a block take their next action alone (the others wait a round).
-      if (skips_ != nullptr && ((m[0] & kAlign) == 1 || (m[1] & kAlign) == 1 ||
-                                (m[2] & kAlign) == 1 || (m[3] & kAlign) == 1)) {
-        bool alone = false;
-        for (int k = 0; k < 4; ++k)
-          if ((m[k] & kAlign) == 1 && may_skip(*l[k], m[k], magnitude(dR[k], dI[k]))) {
-            give(k);
-            advance<kScaled>(*l[k], cancel);
-            take(k);
-            ended |= going(*l[k]) ? 0u : 1u << k;
-            alone = true;
-          }
-        if (alone) continue;
-      }
-      const __m256d vzR = _mm256_load_pd(zR), vzI = _mm256_load_pd(zI);
-      const __m256d vdR = _mm256_load_pd(dR), vdI = _mm256_load_pd(dI);
-      const __m256d uR = _mm256_mul_pd(vzR, unscale), uI = _mm256_mul_pd(vzI, unscale);
-      const __m256d vabsz = _mm256_add_pd(_mm256_mul_pd(uR, uR), _mm256_mul_pd(uI, uI));
-      _mm256_store_pd(absz, vabsz);
-      __m256d ZR, ZI;
-      load4(ref, m, ZR, ZI);
-      const __m256d tR = _mm256_add_pd(_mm256_add_pd(ZR, ZR), _mm256_mul_pd(vdR, unscale));
-      const __m256d tI = _mm256_add_pd(_mm256_add_pd(ZI, ZI), _mm256_mul_pd(vdI, unscale));
-      const __m256d nR =
-          _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(tR, vdR), _mm256_mul_pd(tI, vdI)), dcR);
-      const __m256d nI =
-          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(tR, vdI), _mm256_mul_pd(tI, vdR)), dcI);
-      for (int k = 0; k < 4; ++k) ++m[k];
-      __m256d NR, NI;
-      load4(ref, m, NR, NI);
-      const __m256d nzR = _mm256_add_pd(_mm256_mul_pd(NR, scale), nR);
-      const __m256d nzI = _mm256_add_pd(_mm256_mul_pd(NI, scale), nI);
-      unsigned closer = 0;
-      if constexpr (kRebase)
-        closer = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(
-            _mm256_add_pd(abs4(nzR), abs4(nzI)), _mm256_add_pd(abs4(nR), abs4(nI)), _CMP_LT_OQ)));
-      _mm256_store_pd(zR, nzR);
-      _mm256_store_pd(zI, nzI);
-      _mm256_store_pd(dR, nR);
-      _mm256_store_pd(dI, nI);
-      // Each lane's rebasing, count and checkpoint, as step() and count_step() do them.
-      for (int k = 0; k < 4; ++k) {
-        const bool back = (closer >> k) & 1;
-        bool stepped = true;
-        if (m[k] == last && !back && !ref_.restarts_at_end())
-          stepped = false;
-        else if (back || m[k] == last)
-          dR[k] = zR[k], dI[k] = zI[k], m[k] = 0;
-        Lane& lane = *l[k];
-        if (stepped && lane.next_compare > 1 && lane.i + 1 < max_iter_) {
-          --lane.next_compare;
-          ++lane.i;
-        } else {
-          give(k);
-          count_step<kScaled>(lane, stepped, cancel);
-          take(k);
-          ended |= going(lane) ? 0u : 1u << k;
-        }
-      }
-      // Lanes whose point before the step lay beyond the escape radius end with it.
-      ended |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(vabsz, four, _CMP_NLT_UQ)));
+    const __m256d oneR = _mm256_set1_pd(ref_.re(std::min<size_t>(1, last)));
+    const __m256d oneI = _mm256_set1_pd(ref_.im(std::min<size_t>(1, last)));
+    size_t m[4] = {l[0]->s.m, l[1]->s.m, l[2]->s.m, l[3]->s.m};
+    auto ahead = [last](size_t x) { return std::min(x, last); };
+    __m256d ZR, ZI, NR, NI;
+    load4(ref, m, ZR, ZI);
+    {
+      const size_t at[4] = {ahead(m[0] + 1), ahead(m[1] + 1), ahead(m[2] + 1), ahead(m[3] + 1)};
+      load4(ref, at, NR, NI);
     }
-    for (int k = 0; k < 4; ++k) give(k);
-    return ended;
+    const double* radii = start_radii_.data();
+    int32_t taken = 0;
+    unsigned failed = 0;
+    while (taken < most) {
+      if (skips_ != nullptr) {
+        // A lane at the start of a block valid for its δ: advance() decides.
+        const __m256d r = _mm256_set_pd(radii[m[3]], radii[m[2]], radii[m[1]], radii[m[0]]);
+        const unsigned near = static_cast<unsigned>(
+            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_add_pd(abs4(dR), abs4(dI)), r, _CMP_LT_OQ)));
+        if (near != 0 && may_skip_after(l, near, taken)) break;
+      }
+      const __m256d uR = _mm256_mul_pd(zR, unscale), uI = _mm256_mul_pd(zI, unscale);
+      absz = _mm256_add_pd(_mm256_mul_pd(uR, uR), _mm256_mul_pd(uI, uI));
+      const __m256d tR = _mm256_add_pd(_mm256_add_pd(ZR, ZR), _mm256_mul_pd(dR, unscale));
+      const __m256d tI = _mm256_add_pd(_mm256_add_pd(ZI, ZI), _mm256_mul_pd(dI, unscale));
+      const __m256d nR =
+          _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(tR, dR), _mm256_mul_pd(tI, dI)), dcR);
+      const __m256d nI =
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(tR, dI), _mm256_mul_pd(tI, dR)), dcI);
+      zR = _mm256_add_pd(_mm256_mul_pd(NR, scale), nR);
+      zI = _mm256_add_pd(_mm256_mul_pd(NI, scale), nI);
+      __m256d AR, AI;  // Z_{m+2}
+      {
+        const size_t at[4] = {ahead(m[0] + 2), ahead(m[1] + 2), ahead(m[2] + 2), ahead(m[3] + 2)};
+        load4(ref, at, AR, AI);
+      }
+      for (int k = 0; k < 4; ++k) ++m[k];
+      unsigned back = 0;
+      if constexpr (kRebase)
+        back = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(
+            _mm256_add_pd(abs4(zR), abs4(zI)), _mm256_add_pd(abs4(nR), abs4(nI)), _CMP_LT_OQ)));
+      for (int k = 0; k < 4; ++k)
+        if (m[k] == last) {
+          if (!((back >> k) & 1) && !ref_.restarts_at_end()) failed |= 1u << k;
+          back |= 1u << k;
+        }
+      ++taken;
+      if (failed != 0) break;
+      if (back == 0) {
+        dR = nR, dI = nI;
+        ZR = NR, ZI = NI;
+        NR = AR, NI = AI;
+      } else {
+        const __m256d b = _mm256_castsi256_pd(_mm256_set_epi64x(
+            -static_cast<int64_t>((back >> 3) & 1), -static_cast<int64_t>((back >> 2) & 1),
+            -static_cast<int64_t>((back >> 1) & 1), -static_cast<int64_t>(back & 1)));
+        dR = _mm256_blendv_pd(nR, zR, b);
+        dI = _mm256_blendv_pd(nI, zI, b);
+        ZR = _mm256_blendv_pd(NR, zero, b);
+        ZI = _mm256_blendv_pd(NI, zero, b);
+        NR = _mm256_blendv_pd(AR, oneR, b);
+        NI = _mm256_blendv_pd(AI, oneI, b);
+        for (int k = 0; k < 4; ++k)
+          if ((back >> k) & 1) m[k] = 0;
+      }
+      if (_mm256_movemask_pd(_mm256_cmp_pd(absz, four, _CMP_NLT_UQ)) != 0) break;
+    }
+    alignas(32) double out[5][4];
+    _mm256_store_pd(out[0], dR);
+    _mm256_store_pd(out[1], dI);
+    _mm256_store_pd(out[2], zR);
+    _mm256_store_pd(out[3], zI);
+    _mm256_store_pd(out[4], absz);
+    for (int k = 0; k < 4; ++k) {
+      Lane& lane = *l[k];
+      lane.s = {m[k], out[0][k], out[1][k], out[2][k], out[3][k]};
+      lane.absz = out[4][k];
+      lane.i += taken;
+      lane.next_compare -= taken;
+      if ((failed >> k) & 1) lane.needs_precision = true;
+    }
+  }
+
+  // Whether some lane of `near` (a bit a lane), `taken` steps into a free run, may skip.
+  bool may_skip_after(Lane* const* l, unsigned near, int32_t taken) const {
+    constexpr int32_t kShortest = int32_t{1} << Skips<T>::kLowestLevel;
+    for (int k = 0; k < 4; ++k)
+      if (((near >> k) & 1) && l[k]->next_compare - taken >= kShortest &&
+          max_iter_ - l[k]->i - taken >= kShortest)
+        return true;
+    return false;
   }
 #endif
 
@@ -507,6 +542,7 @@ class Perturbed {
 
   const ReferenceOrbit& ref_;
   const Skips<T>* skips_;
+  std::vector<T> start_radii_;  // skips_->start_radii() for every reference point
   int scale_bits_;
   double scale_, unscale_;  // 2^S and 2^-S
   T eps1_, eps_;

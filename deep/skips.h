@@ -68,6 +68,18 @@ class Skips {
     return index < levels_.front().size() && size < levels_.front()[index].radius;
   }
 
+  // For reference points 0..points−1: the radius of the lowest-level block starting there, 0
+  // where none does; for lanes that look at several points at once.
+  std::vector<T> start_radii(size_t points) const {
+    std::vector<T> radii(points, T(0.0));
+    if (levels_.empty()) return radii;
+    for (size_t k = 0; k < levels_.front().size(); ++k) {
+      const size_t m = 1 + (k << kLowestLevel);
+      if (m < points) radii[m] = levels_.front()[k].radius;
+    }
+    return radii;
+  }
+
   const std::vector<Level>& levels() const { return levels_; }
 
  private:

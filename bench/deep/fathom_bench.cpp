@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "explorer/morvante.h"
 #include "tests/deep/agreement.h"
@@ -105,7 +107,9 @@ void compare_skips(const DeepView& d) {
       ref.periodic() ? ", a nucleus" : "", made, stepping, skipping, stepping / skipping, a.equal);
 }
 
-void report() {
+// The parts asked for on the command line (direct, skips, lanes); all when none is.
+void report(const std::set<std::string>& parts) {
+  auto wanted = [&parts](const char* part) { return parts.empty() || parts.count(part) > 0; };
   const auto m100 = deeptest::nucleus_near_i("1e-50", 127, 1024).value();
   const DeepView views[] = {
       {"Misiurewicz i 1e-100", 5000, "0", "1", "1e-100", "7.5e-101", 160, 120},
@@ -116,7 +120,8 @@ void report() {
       {"Misiurewicz i 1e-300", 5000, "0", "1", "1e-300", "7.5e-301", 160, 120},
       {"Misiurewicz i 1e-1000", 10000, "0", "1", "1e-1000", "7.5e-1001", 64, 48},
   };
-  for (const DeepView& d : views) compare(d);
+  if (wanted("direct"))
+    for (const DeepView& d : views) compare(d);
   const std::string cuspR =
       "7.4760221887742835239732590217183501497122017982961028157060483271213930948531180960050755"
       "123199074547904536148e-53";
@@ -132,8 +137,9 @@ void report() {
                     120},
            DeepView{"Misiurewicz i 1e-300", 100000, "0", "1", "1e-300", "7.5e-301", 160, 120},
        })
-    compare_skips(d);
+    if (wanted("skips")) compare_skips(d);
   for (const DeepView& d : {views[0], views[1], views[3]}) {
+    if (!wanted("lanes")) break;
     const double morvante = morvante_ns_per_iteration(160, 120);
     const double four = fathom_ns_per_iteration(d, true), two = fathom_ns_per_iteration(d, false);
     const double alone = fathom_alone_ns_per_iteration(d);
@@ -149,6 +155,6 @@ void report() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  report();
+  report({argv + 1, argv + argc});
   benchmark::Shutdown();
 }

@@ -29,9 +29,10 @@ TEST(Skips, ABlockIsTheStepsItSkips) {
   const FloatExp dcR = 0.3e-100, dcI = 0.7e-100;
   const Skips<FloatExp> skips = deep::make_skips(ref, norm1(dcR, dcI));
   ASSERT_FALSE(skips.levels().empty());
-  // The pixel's δ_n step by step: δ_1 = dc, δ_{n+1} = (2·Z_n + δ_n)·δ_n + dc.
+  // The pixel's δ_n step by step, δ_1 = dc, δ_{n+1} = (2·Z_n + δ_n)·δ_n + dc, until it leaves
+  // the reference.
   std::vector<FloatExp> dR{0.0, dcR}, dI{0.0, dcI};
-  for (size_t n = 1; n + 1 < ref.size(); ++n) {
+  for (size_t n = 1; n + 1 < ref.size() && norm1(dR[n], dI[n]) < 1.0; ++n) {
     const FloatExp tR = ldexp(ref.re_x(n), 1) + dR[n], tI = ldexp(ref.im_x(n), 1) + dI[n];
     dR.push_back(tR * dR[n] - tI * dI[n] + dcR);
     dI.push_back(tR * dI[n] + tI * dR[n] + dcI);
@@ -44,6 +45,7 @@ TEST(Skips, ABlockIsTheStepsItSkips) {
       const Skip<FloatExp>& b = skips.levels()[j][k];
       if (!(norm1(dR[m], dI[m]) < b.radius)) continue;
       const size_t end = m + static_cast<size_t>(length);
+      if (end >= dR.size()) continue;
       const FloatExp gotR = b.aR * dR[m] - b.aI * dI[m] + (b.bR * dcR - b.bI * dcI);
       const FloatExp gotI = b.aR * dI[m] + b.aI * dR[m] + (b.bR * dcI + b.bI * dcR);
       const FloatExp error = norm1(gotR - dR[end], gotI - dI[end]);
