@@ -247,120 +247,151 @@ class Perturbed {
           advance<kScaled>(*l[k], cancel);
           acted = true;
         }
-      if (!acted) free_run_four(l);
+      if (!acted) free_run_four<kScaled>(l);
     }
   }
 
-  // free_run for four lanes, none of which is due a look now. The operations of step() in the
-  // same order (and no fused multiply-add, so every number is bit for bit the scalar one; an
-  // unscaled lane multiplies by 2^0, which changes nothing). The reference points of the next
-  // step are loaded a step ahead: a lane that goes on from the start takes Z_0 = 0 and Z_1.
+  // free_run for four lanes, none of which is due a look now, each with its own count: the
+  // run ends when some lane is due a checkpoint or max_iter, or ends. The orbit steps are
+  // those of step() in the same order (and no fused multiply-add, so every number is bit for
+  // bit the scalar one; an unscaled lane multiplies by 2^0, which changes nothing). The
+  // reference points of the next step are loaded a step ahead: a lane that goes on from the
+  // start takes Z_0 = 0 and Z_1. A lane at the start of a block valid for it takes the block
+  // here, as advance() would, unless the block ends on its checkpoint or max_iter.
+  template <bool kScaled>
   [[gnu::target("avx2")]] void free_run_four(Lane* const* l) const {
-    int32_t most = max_iter_;
-    for (int k = 0; k < 4; ++k) most = std::min(most, free_steps(*l[k]));
-    __m256d dR = _mm256_set_pd(l[3]->s.dR, l[2]->s.dR, l[1]->s.dR, l[0]->s.dR);
-    __m256d dI = _mm256_set_pd(l[3]->s.dI, l[2]->s.dI, l[1]->s.dI, l[0]->s.dI);
-    __m256d zR = _mm256_set_pd(l[3]->s.zR, l[2]->s.zR, l[1]->s.zR, l[0]->s.zR);
-    __m256d zI = _mm256_set_pd(l[3]->s.zI, l[2]->s.zI, l[1]->s.zI, l[0]->s.zI);
-    __m256d absz = _mm256_set_pd(l[3]->absz, l[2]->absz, l[1]->absz, l[0]->absz);
+    // The numbers a free run keeps in registers (δ, z, |z|^2 before the step, the reference
+    // points Z_m and Z_m+1), and in memory for one lane's work.
+    alignas(32) double dR[4], dI[4], zR[4], zI[4], absz[4], ZR[4], ZI[4], NR[4], NI[4];
+    size_t m[4];
+    int32_t left[4], done[4] = {0, 0, 0, 0};  // free steps left, steps taken
+    const double* ref = ref_.doubles();
+    const size_t last = ref_.size() - 1;
+    auto at = [ref, last](size_t x, int part) { return ref[2 * std::min(x, last) + part]; };
+    auto fetch = [&](int k) {
+      ZR[k] = at(m[k], 0), ZI[k] = at(m[k], 1);
+      NR[k] = at(m[k] + 1, 0), NI[k] = at(m[k] + 1, 1);
+    };
+    for (int k = 0; k < 4; ++k) {
+      const State& s = l[k]->s;
+      m[k] = s.m, dR[k] = s.dR, dI[k] = s.dI, zR[k] = s.zR, zI[k] = s.zI, absz[k] = l[k]->absz;
+      fetch(k);
+      left[k] = free_steps(*l[k]);
+    }
+    __m256d vdR, vdI, vzR, vzI, vabsz, vZR, vZI, vNR, vNI;
+    auto to_registers = [&]() __attribute__((target("avx2"), always_inline)) {
+      vdR = _mm256_load_pd(dR), vdI = _mm256_load_pd(dI);
+      vzR = _mm256_load_pd(zR), vzI = _mm256_load_pd(zI), vabsz = _mm256_load_pd(absz);
+      vZR = _mm256_load_pd(ZR), vZI = _mm256_load_pd(ZI);
+      vNR = _mm256_load_pd(NR), vNI = _mm256_load_pd(NI);
+    };
+    auto to_memory = [&]() __attribute__((target("avx2"), always_inline)) {
+      _mm256_store_pd(dR, vdR), _mm256_store_pd(dI, vdI);
+      _mm256_store_pd(zR, vzR), _mm256_store_pd(zI, vzI), _mm256_store_pd(absz, vabsz);
+      _mm256_store_pd(ZR, vZR), _mm256_store_pd(ZI, vZI);
+      _mm256_store_pd(NR, vNR), _mm256_store_pd(NI, vNI);
+    };
+    to_registers();
     const __m256d dcR = _mm256_set_pd(l[3]->dcR, l[2]->dcR, l[1]->dcR, l[0]->dcR);
     const __m256d dcI = _mm256_set_pd(l[3]->dcI, l[2]->dcI, l[1]->dcI, l[0]->dcI);
     const __m256d scale = _mm256_set1_pd(scale_), unscale = _mm256_set1_pd(unscale_);
     const __m256d four = _mm256_set1_pd(4.0), zero = _mm256_setzero_pd();
-    const double* ref = ref_.doubles();
-    const size_t last = ref_.size() - 1;
-    const __m256d oneR = _mm256_set1_pd(ref_.re(std::min<size_t>(1, last)));
-    const __m256d oneI = _mm256_set1_pd(ref_.im(std::min<size_t>(1, last)));
-    size_t m[4] = {l[0]->s.m, l[1]->s.m, l[2]->s.m, l[3]->s.m};
-    auto ahead = [last](size_t x) { return std::min(x, last); };
-    __m256d ZR, ZI, NR, NI;
-    load4(ref, m, ZR, ZI);
-    {
-      const size_t at[4] = {ahead(m[0] + 1), ahead(m[1] + 1), ahead(m[2] + 1), ahead(m[3] + 1)};
-      load4(ref, at, NR, NI);
-    }
+    const __m256d oneR = _mm256_set1_pd(at(1, 0)), oneI = _mm256_set1_pd(at(1, 1));
     const double* radii = start_radii_.data();
-    int32_t taken = 0;
     unsigned failed = 0;
-    while (taken < most) {
+    for (;;) {
       if (skips_ != nullptr) {
-        // A lane at the start of a block valid for its δ: advance() decides.
         const __m256d r = _mm256_set_pd(radii[m[3]], radii[m[2]], radii[m[1]], radii[m[0]]);
         const unsigned near = static_cast<unsigned>(
-            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_add_pd(abs4(dR), abs4(dI)), r, _CMP_LT_OQ)));
-        if (near != 0 && may_skip_after(l, near, taken)) break;
+            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_add_pd(abs4(vdR), abs4(vdI)), r, _CMP_LT_OQ)));
+        if (near != 0) {
+          to_memory();
+          bool skipped = false, leave = false;
+          for (int k = 0; k < 4; ++k) {
+            if (!((near >> k) & 1)) continue;
+            const Lane& lane = *l[k];
+            int32_t steps = 0;
+            const Skip<T>* block = skips_->longest(
+                m[k], magnitude(dR[k], dI[k]),
+                std::min(lane.next_compare - done[k], max_iter_ - lane.i - done[k]), steps);
+            if (block == nullptr) continue;
+            if (steps > left[k]) {  // it ends on the checkpoint or max_iter
+              leave = true;
+              continue;
+            }
+            State st{m[k], dR[k], dI[k], zR[k], zI[k]};
+            skip<kScaled>(st, absz[k], lane.dcR, lane.dcI, *block, steps);
+            m[k] = st.m, dR[k] = st.dR, dI[k] = st.dI, zR[k] = st.zR, zI[k] = st.zI;
+            fetch(k);
+            done[k] += steps;
+            left[k] -= steps;
+            skipped = true;
+          }
+          to_registers();
+          if (leave || std::min({left[0], left[1], left[2], left[3]}) == 0) break;
+          if (skipped) continue;  // a lane that skipped may skip again
+        }
       }
-      const __m256d uR = _mm256_mul_pd(zR, unscale), uI = _mm256_mul_pd(zI, unscale);
-      absz = _mm256_add_pd(_mm256_mul_pd(uR, uR), _mm256_mul_pd(uI, uI));
-      const __m256d tR = _mm256_add_pd(_mm256_add_pd(ZR, ZR), _mm256_mul_pd(dR, unscale));
-      const __m256d tI = _mm256_add_pd(_mm256_add_pd(ZI, ZI), _mm256_mul_pd(dI, unscale));
+      const __m256d uR = _mm256_mul_pd(vzR, unscale), uI = _mm256_mul_pd(vzI, unscale);
+      vabsz = _mm256_add_pd(_mm256_mul_pd(uR, uR), _mm256_mul_pd(uI, uI));
+      const __m256d tR = _mm256_add_pd(_mm256_add_pd(vZR, vZR), _mm256_mul_pd(vdR, unscale));
+      const __m256d tI = _mm256_add_pd(_mm256_add_pd(vZI, vZI), _mm256_mul_pd(vdI, unscale));
       const __m256d nR =
-          _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(tR, dR), _mm256_mul_pd(tI, dI)), dcR);
+          _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(tR, vdR), _mm256_mul_pd(tI, vdI)), dcR);
       const __m256d nI =
-          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(tR, dI), _mm256_mul_pd(tI, dR)), dcI);
-      zR = _mm256_add_pd(_mm256_mul_pd(NR, scale), nR);
-      zI = _mm256_add_pd(_mm256_mul_pd(NI, scale), nI);
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(tR, vdI), _mm256_mul_pd(tI, vdR)), dcI);
+      vzR = _mm256_add_pd(_mm256_mul_pd(vNR, scale), nR);
+      vzI = _mm256_add_pd(_mm256_mul_pd(vNI, scale), nI);
+      const size_t two[4] = {std::min(m[0] + 2, last), std::min(m[1] + 2, last),
+                             std::min(m[2] + 2, last), std::min(m[3] + 2, last)};
       __m256d AR, AI;  // Z_{m+2}
-      {
-        const size_t at[4] = {ahead(m[0] + 2), ahead(m[1] + 2), ahead(m[2] + 2), ahead(m[3] + 2)};
-        load4(ref, at, AR, AI);
-      }
-      for (int k = 0; k < 4; ++k) ++m[k];
+      load4(ref, two, AR, AI);
       unsigned back = 0;
       if constexpr (kRebase)
         back = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(
-            _mm256_add_pd(abs4(zR), abs4(zI)), _mm256_add_pd(abs4(nR), abs4(nI)), _CMP_LT_OQ)));
-      for (int k = 0; k < 4; ++k)
+            _mm256_add_pd(abs4(vzR), abs4(vzI)), _mm256_add_pd(abs4(nR), abs4(nI)), _CMP_LT_OQ)));
+      int32_t fewest = left[0];
+      for (int k = 0; k < 4; ++k) {
+        ++m[k];
+        ++done[k];
+        fewest = std::min(fewest, --left[k]);
         if (m[k] == last) {
           if (!((back >> k) & 1) && !ref_.restarts_at_end()) failed |= 1u << k;
           back |= 1u << k;
         }
-      ++taken;
-      if (failed != 0) break;
+      }
       if (back == 0) {
-        dR = nR, dI = nI;
-        ZR = NR, ZI = NI;
-        NR = AR, NI = AI;
+        vdR = nR, vdI = nI;
+        vZR = vNR, vZI = vNI;
+        vNR = AR, vNI = AI;
       } else {
         const __m256d b = _mm256_castsi256_pd(_mm256_set_epi64x(
             -static_cast<int64_t>((back >> 3) & 1), -static_cast<int64_t>((back >> 2) & 1),
             -static_cast<int64_t>((back >> 1) & 1), -static_cast<int64_t>(back & 1)));
-        dR = _mm256_blendv_pd(nR, zR, b);
-        dI = _mm256_blendv_pd(nI, zI, b);
-        ZR = _mm256_blendv_pd(NR, zero, b);
-        ZI = _mm256_blendv_pd(NI, zero, b);
-        NR = _mm256_blendv_pd(AR, oneR, b);
-        NI = _mm256_blendv_pd(AI, oneI, b);
+        vdR = _mm256_blendv_pd(nR, vzR, b);
+        vdI = _mm256_blendv_pd(nI, vzI, b);
+        vZR = _mm256_blendv_pd(vNR, zero, b);
+        vZI = _mm256_blendv_pd(vNI, zero, b);
+        vNR = _mm256_blendv_pd(AR, oneR, b);
+        vNI = _mm256_blendv_pd(AI, oneI, b);
         for (int k = 0; k < 4; ++k)
           if ((back >> k) & 1) m[k] = 0;
       }
-      if (_mm256_movemask_pd(_mm256_cmp_pd(absz, four, _CMP_NLT_UQ)) != 0) break;
+      if (failed != 0 || fewest == 0 ||
+          _mm256_movemask_pd(_mm256_cmp_pd(vabsz, four, _CMP_NLT_UQ)) != 0)
+        break;
     }
-    alignas(32) double out[5][4];
-    _mm256_store_pd(out[0], dR);
-    _mm256_store_pd(out[1], dI);
-    _mm256_store_pd(out[2], zR);
-    _mm256_store_pd(out[3], zI);
-    _mm256_store_pd(out[4], absz);
+    to_memory();
     for (int k = 0; k < 4; ++k) {
       Lane& lane = *l[k];
-      lane.s = {m[k], out[0][k], out[1][k], out[2][k], out[3][k]};
-      lane.absz = out[4][k];
-      lane.i += taken;
-      lane.next_compare -= taken;
+      lane.s = {m[k], dR[k], dI[k], zR[k], zI[k]};
+      lane.absz = absz[k];
+      lane.i += done[k];
+      lane.next_compare -= done[k];
       if ((failed >> k) & 1) lane.needs_precision = true;
     }
   }
 
-  // Whether some lane of `near` (a bit a lane), `taken` steps into a free run, may skip.
-  bool may_skip_after(Lane* const* l, unsigned near, int32_t taken) const {
-    constexpr int32_t kShortest = int32_t{1} << Skips<T>::kLowestLevel;
-    for (int k = 0; k < 4; ++k)
-      if (((near >> k) & 1) && l[k]->next_compare - taken >= kShortest &&
-          max_iter_ - l[k]->i - taken >= kShortest)
-        return true;
-    return false;
-  }
 #endif
 
   // Whether advance() may find a block for the lane to skip: one starts at its reference
@@ -397,13 +428,17 @@ class Perturbed {
   // `steps` orbit steps of the lane at once by `block`, then rebasing as after a step.
   template <bool kScaled>
   void skip(Lane& l, const Skip<T>& block, int32_t steps) const {
-    State& s = l.s;
-    const T nR = block.aR * s.dR - block.aI * s.dI + (block.bR * l.dcR - block.bI * l.dcI);
-    const T nI = block.aR * s.dI + block.aI * s.dR + (block.bR * l.dcI + block.bI * l.dcR);
+    skip<kScaled>(l.s, l.absz, l.dcR, l.dcI, block, steps);
+  }
+  template <bool kScaled>
+  void skip(State& s, T& absz, const T& dcR, const T& dcI, const Skip<T>& block,
+            int32_t steps) const {
+    const T nR = block.aR * s.dR - block.aI * s.dI + (block.bR * dcR - block.bI * dcI);
+    const T nI = block.aR * s.dI + block.aI * s.dR + (block.bR * dcI + block.bI * dcR);
     s.m += static_cast<size_t>(steps);
     // |z|^2 before the last step, which the block keeps below 4: that of its reference point.
     const RefPoint<T> before = reference_point(ref_, s.m - 1, static_cast<T*>(nullptr));
-    l.absz = before.re * before.re + before.im * before.im;
+    absz = before.re * before.re + before.im * before.im;
     const RefPoint<T> next = reference_point(ref_, s.m, static_cast<T*>(nullptr));
     if constexpr (kScaled) {
       s.zR = next.re * scale_ + nR;
