@@ -63,13 +63,19 @@ class PerturbationRenderer {
       for (const FloatExp& d : dcI_) dcI_max = std::max(dcI_max, fabs(d));
       skips_ = make_skips(*ref_, dcR_max + dcI_max,
                           f_.preparation != nullptr ? &f_.preparation->stop : nullptr);
-      if (!fine_) scaled_skips_ = scaled_skips(skips_, scale_bits_);
+      if (!fine_) {
+        scaled_skips_ = scaled_skips(skips_, scale_bits_);
+        skips_ = {};
+      }
     }
-    coarse_ = std::make_unique<Perturbed<double, kRebase>>(*ref_, eps1.to_double(), eps.to_double(),
-                                                           f_.max_iter, scale_bits_,
-                                                           kSkip ? &scaled_skips_ : nullptr);
-    deep_ = std::make_unique<Perturbed<FloatExp, kRebase>>(*ref_, eps1, eps, f_.max_iter, 0,
-                                                           kSkip ? &skips_ : nullptr);
+    // Only the kind of differences the view needs.
+    if (fine_)
+      deep_ = std::make_unique<Perturbed<FloatExp, kRebase>>(*ref_, eps1, eps, f_.max_iter, 0,
+                                                             kSkip ? &skips_ : nullptr);
+    else
+      coarse_ = std::make_unique<Perturbed<double, kRebase>>(
+          *ref_, eps1.to_double(), eps.to_double(), f_.max_iter, scale_bits_,
+          kSkip ? &scaled_skips_ : nullptr);
   }
 
   // A worker's share: pixels first..end-1 of the scan, and the chunks it can have on top.

@@ -43,14 +43,17 @@ class Skips {
   const Skip<T>* longest(size_t m, const T& size, int32_t most, int32_t& steps) const {
     constexpr size_t kAlign = size_t{1} << kLowestLevel;
     if ((m & (kAlign - 1)) != 1 || levels_.empty()) return nullptr;
+    if (most < (int32_t{1} << kLowestLevel)) return nullptr;
     const size_t k = m - 1;
-    int j = kLowestLevel + static_cast<int>(levels_.size()) - 1;
+    // The longest block that may start at m and fits the bound.
+    int j = std::min(kLowestLevel + static_cast<int>(levels_.size()) - 1,
+                     static_cast<int>(std::bit_width(static_cast<uint32_t>(most))) - 1);
     if (k != 0) j = std::min(j, std::countr_zero(k));
     for (; j >= kLowestLevel; --j) {
       const int32_t length = int32_t{1} << j;
       const Level& level = levels_[static_cast<size_t>(j - kLowestLevel)];
       const size_t index = k >> j;
-      if (length > most || index >= level.size()) continue;
+      if (index >= level.size()) continue;
       if (size < level[index].radius) {
         steps = length;
         return &level[index];

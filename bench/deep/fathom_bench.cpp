@@ -1,7 +1,9 @@
-// FATHOM against the direct definition, side by side in one run: the same views drawn by
-// perturbation and by iterating every pixel at the view's precision, on all hardware threads;
-// the time of the reference orbit beside; and FATHOM's time per iteration against MORVANTE's
-// on one thread.
+// FATHOM side by side in one run: against the direct definition (the same views drawn by
+// perturbation and by iterating every pixel at the view's precision, on all hardware threads,
+// the time of the reference orbit beside); with and without its skipped steps (the time of the
+// reference orbit and the table beside); and its time per iteration against MORVANTE's on one
+// worker, its lanes in AVX2 registers and in plain code. `fathom_bench direct skips lanes`
+// runs the parts named, all when none is.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
