@@ -315,7 +315,7 @@ class Perturbed {
                 m[k], magnitude(dR[k], dI[k]),
                 std::min(lane.next_compare - done[k], max_iter_ - lane.i - done[k]), steps);
             if (block == nullptr) continue;
-            if (steps > left[k]) {  // it ends on the checkpoint or max_iter
+            if (steps > left[k]) {  // it ends on the checkpoint, which advance() tests
               leave = true;
               continue;
             }
