@@ -247,37 +247,56 @@ class Perturbed {
           advance<kScaled>(*l[k], cancel);
           acted = true;
         }
-      if (!acted) free_run_four<kScaled>(l);
+      if (!acted) run_in_registers<kScaled>(l, cancel);
     }
   }
 
-  // free_run for four lanes, none of which is due a look now, each with its own count: the
-  // run ends when some lane is due a checkpoint or max_iter, or ends. The orbit steps are
-  // those of step() in the same order (and no fused multiply-add, so every number is bit for
-  // bit the scalar one; an unscaled lane multiplies by 2^0, which changes nothing). The
-  // reference points of the next step are loaded a step ahead: a lane that goes on from the
-  // start takes Z_0 = 0 and Z_1. A lane at the start of a block valid for it takes the block
-  // here, as advance() would, unless the block ends on its checkpoint or max_iter.
+  // Four lanes, none of which is due a look now, until one of them ends. They step together in
+  // AVX2 registers: the operations of step() in the same order (and no fused multiply-add, so
+  // every number is bit for bit the scalar one; an unscaled lane multiplies by 2^0, which
+  // changes nothing), the reference points of the next step loaded a step ahead (a lane that
+  // goes on from the start takes Z_0 = 0 and Z_1). A lane due a checkpoint or max_iter, or at
+  // the start of a block valid for it, takes its next action as advance() does, on its own,
+  // and the four go on.
   template <bool kScaled>
-  [[gnu::target("avx2")]] void free_run_four(Lane* const* l) const {
-    // The numbers a free run keeps in registers (δ, z, |z|^2 before the step, the reference
-    // points Z_m and Z_m+1), and in memory for one lane's work.
+  [[gnu::target("avx2")]] void run_in_registers(Lane* const* l,
+                                                const explorer::Interrupt* cancel) const {
+    // The numbers kept in registers (δ, z, |z|^2 before the step, the reference points Z_m and
+    // Z_m+1), and in memory for one lane's work.
     alignas(32) double dR[4], dI[4], zR[4], zI[4], absz[4], ZR[4], ZI[4], NR[4], NI[4];
     size_t m[4];
     int32_t left[4], done[4] = {0, 0, 0, 0};  // free steps left, steps taken
     const double* ref = ref_.doubles();
     const size_t last = ref_.size() - 1;
     auto at = [ref, last](size_t x, int part) { return ref[2 * std::min(x, last) + part]; };
-    auto fetch = [&](int k) {
-      ZR[k] = at(m[k], 0), ZI[k] = at(m[k], 1);
-      NR[k] = at(m[k] + 1, 0), NI[k] = at(m[k] + 1, 1);
-    };
-    for (int k = 0; k < 4; ++k) {
+    auto take = [&](int k) {  // lane k into memory
       const State& s = l[k]->s;
       m[k] = s.m, dR[k] = s.dR, dI[k] = s.dI, zR[k] = s.zR, zI[k] = s.zI, absz[k] = l[k]->absz;
-      fetch(k);
+      ZR[k] = at(m[k], 0), ZI[k] = at(m[k], 1);
+      NR[k] = at(m[k] + 1, 0), NI[k] = at(m[k] + 1, 1);
       left[k] = free_steps(*l[k]);
-    }
+      done[k] = 0;
+    };
+    auto give = [&](int k) {  // memory into lane k
+      Lane& lane = *l[k];
+      lane.s = {m[k], dR[k], dI[k], zR[k], zI[k]};
+      lane.absz = absz[k];
+      lane.i += done[k];
+      lane.next_compare -= done[k];
+      done[k] = 0;
+    };
+    // Lane k's next actions on its own, until it has free steps again; false when the lane
+    // has ended.
+    auto act = [&](int k) {
+      give(k);
+      while (going(*l[k])) {
+        advance<kScaled>(*l[k], cancel);
+        if (free_steps(*l[k]) > 0) break;
+      }
+      take(k);
+      return going(*l[k]);
+    };
+    for (int k = 0; k < 4; ++k) take(k);
     __m256d vdR, vdI, vzR, vzI, vabsz, vZR, vZI, vNR, vNI;
     auto to_registers = [&]() __attribute__((target("avx2"), always_inline)) {
       vdR = _mm256_load_pd(dR), vdI = _mm256_load_pd(dI);
@@ -299,14 +318,15 @@ class Perturbed {
     const __m256d oneR = _mm256_set1_pd(at(1, 0)), oneI = _mm256_set1_pd(at(1, 1));
     const double* radii = start_radii_.data();
     unsigned failed = 0;
-    for (;;) {
+    bool all_going = true;
+    while (all_going) {
       if (skips_ != nullptr) {
         const __m256d r = _mm256_set_pd(radii[m[3]], radii[m[2]], radii[m[1]], radii[m[0]]);
         const unsigned near = static_cast<unsigned>(
             _mm256_movemask_pd(_mm256_cmp_pd(_mm256_add_pd(abs4(vdR), abs4(vdI)), r, _CMP_LT_OQ)));
         if (near != 0) {
           to_memory();
-          bool skipped = false, leave = false;
+          bool acted = false;
           for (int k = 0; k < 4; ++k) {
             if (!((near >> k) & 1)) continue;
             const Lane& lane = *l[k];
@@ -315,21 +335,21 @@ class Perturbed {
                 m[k], magnitude(dR[k], dI[k]),
                 std::min(lane.next_compare - done[k], max_iter_ - lane.i - done[k]), steps);
             if (block == nullptr) continue;
-            if (steps > left[k]) {  // it ends on the checkpoint, which advance() tests
-              leave = true;
+            acted = true;
+            if (steps >= left[k]) {  // it ends on or next to a checkpoint, or on max_iter
+              all_going = act(k) && all_going;
               continue;
             }
             State st{m[k], dR[k], dI[k], zR[k], zI[k]};
             skip<kScaled>(st, absz[k], lane.dcR, lane.dcI, *block, steps);
             m[k] = st.m, dR[k] = st.dR, dI[k] = st.dI, zR[k] = st.zR, zI[k] = st.zI;
-            fetch(k);
+            ZR[k] = at(m[k], 0), ZI[k] = at(m[k], 1);
+            NR[k] = at(m[k] + 1, 0), NI[k] = at(m[k] + 1, 1);
             done[k] += steps;
             left[k] -= steps;
-            skipped = true;
           }
           to_registers();
-          if (leave || std::min({left[0], left[1], left[2], left[3]}) == 0) break;
-          if (skipped) continue;  // a lane that skipped may skip again
+          if (acted) continue;  // a lane that acted may skip again
         }
       }
       const __m256d uR = _mm256_mul_pd(vzR, unscale), uI = _mm256_mul_pd(vzI, unscale);
@@ -350,11 +370,11 @@ class Perturbed {
       if constexpr (kRebase)
         back = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(
             _mm256_add_pd(abs4(vzR), abs4(vzI)), _mm256_add_pd(abs4(nR), abs4(nI)), _CMP_LT_OQ)));
-      int32_t fewest = left[0];
+      unsigned due = 0;  // lanes due a checkpoint or max_iter
       for (int k = 0; k < 4; ++k) {
         ++m[k];
         ++done[k];
-        fewest = std::min(fewest, --left[k]);
+        if (--left[k] == 0) due |= 1u << k;
         if (m[k] == last) {
           if (!((back >> k) & 1) && !ref_.restarts_at_end()) failed |= 1u << k;
           back |= 1u << k;
@@ -377,18 +397,18 @@ class Perturbed {
         for (int k = 0; k < 4; ++k)
           if ((back >> k) & 1) m[k] = 0;
       }
-      if (failed != 0 || fewest == 0 ||
-          _mm256_movemask_pd(_mm256_cmp_pd(vabsz, four, _CMP_NLT_UQ)) != 0)
-        break;
+      if (failed != 0 || _mm256_movemask_pd(_mm256_cmp_pd(vabsz, four, _CMP_NLT_UQ)) != 0) break;
+      if (due != 0) {
+        to_memory();
+        for (int k = 0; k < 4; ++k)
+          if ((due >> k) & 1) all_going = act(k) && all_going;
+        to_registers();
+      }
     }
     to_memory();
     for (int k = 0; k < 4; ++k) {
-      Lane& lane = *l[k];
-      lane.s = {m[k], dR[k], dI[k], zR[k], zI[k]};
-      lane.absz = absz[k];
-      lane.i += done[k];
-      lane.next_compare -= done[k];
-      if ((failed >> k) & 1) lane.needs_precision = true;
+      give(k);
+      if ((failed >> k) & 1) l[k]->needs_precision = true;
     }
   }
 
