@@ -7,9 +7,11 @@
 // the one below it.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "deep/floatexp.h"
