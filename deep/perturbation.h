@@ -90,7 +90,8 @@ class Perturbed {
             int scale_bits = 0, const Skips<T>* skips = nullptr)
       : ref_(ref),
         skips_(skips),
-        start_radii_(skips != nullptr ? skips->start_radii(ref.size()) : std::vector<T>()),
+        start_radii_(std::is_same_v<T, double> && skips != nullptr ? skips->start_radii(ref.size())
+                                                                   : std::vector<T>()),
         scale_bits_(scale_bits),
         scale_(std::ldexp(1.0, scale_bits)),
         unscale_(std::ldexp(1.0, -scale_bits)),
@@ -597,7 +598,7 @@ class Perturbed {
 
   const ReferenceOrbit& ref_;
   const Skips<T>* skips_;
-  std::vector<T> start_radii_;  // skips_->start_radii() for every reference point
+  std::vector<T> start_radii_;  // skips_->start_radii() for the four lanes (double only)
   int scale_bits_;
   double scale_, unscale_;  // 2^S and 2^-S
   T eps1_, eps_;

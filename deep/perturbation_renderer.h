@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "deep/bigfloat.h"
@@ -36,6 +37,8 @@ class PerturbationRenderer {
   static constexpr bool kSlowToMake = true;  // the reference orbit at P bits
 
   explicit PerturbationRenderer(const explorer::Frame<Real>& frame) : f_(frame) {
+    // The preparation lasts only as long as the making.
+    explorer::Preparation* const preparation = std::exchange(f_.preparation, nullptr);
     const mpfr_prec_t P = f_.k.ONE.precision();
     const explorer::View<Real>& v = f_.view;
     for (int ix = 0; ix < f_.maxx; ++ix) cR_.push_back(V::real_of_column(ix, f_.maxx, v));
@@ -48,8 +51,8 @@ class PerturbationRenderer {
     ref_ = std::make_unique<ReferenceOrbit>(
         v.centerR.get_mpfr(), v.centerI.get_mpfr(), P,
         std::min(static_cast<size_t>(f_.max_iter) + 2, ReferenceOrbit::most_points(P)),
-        f_.preparation);
-    if constexpr (kRebase) use_nucleus_in_view();
+        preparation);
+    if constexpr (kRebase) use_nucleus_in_view(preparation);
     const long spacing = (f_.k.eps1 * 0x1p24).exponent();
     fine_ = spacing < kDoubleSpacingExponent;
     scale_bits_ = fine_ ? 0 : static_cast<int>(std::max(0L, kScaledSpacing - spacing));
@@ -62,7 +65,7 @@ class PerturbationRenderer {
       for (const FloatExp& d : dcR_) dcR_max = std::max(dcR_max, fabs(d));
       for (const FloatExp& d : dcI_) dcI_max = std::max(dcI_max, fabs(d));
       skips_ = make_skips(*ref_, dcR_max + dcI_max,
-                          f_.preparation != nullptr ? &f_.preparation->stop : nullptr);
+                          preparation != nullptr ? &preparation->stop : nullptr);
       if (!fine_) {
         scaled_skips_ = scaled_skips(skips_, scale_bits_);
         skips_ = {};
@@ -187,27 +190,21 @@ class PerturbationRenderer {
   }
 
   // The reference becomes the nucleus of the smallest component whose atom domain holds the
-  // centre (the last step at which the centre's orbit came closer to 0 than before), found by
+  // centre (the period its orbit gives, `atom_period`), found by
   // Newton's method at P bits, when it lies in the view: its orbit returns to 0, so the pixels
   // near it go on from its start every period and never outlive it, and it is short.
-  void use_nucleus_in_view() {
-    const ReferenceOrbit& centre = *ref_;
-    long period = 0;
-    FloatExp closest = 0.0;
-    for (size_t n = 1; n < centre.size(); ++n) {
-      const FloatExp r = centre.re_x(n) * centre.re_x(n) + centre.im_x(n) * centre.im_x(n);
-      if (n == 1 || r < closest) closest = r, period = static_cast<long>(n);
-    }
+  void use_nucleus_in_view(explorer::Preparation* preparation) {
+    const long period = ref_->atom_period();
     constexpr long kNewtonBudget = long{1} << 24;  // derivative steps, a few seconds at most
     const int steps = static_cast<int>(std::min<long>(64, kNewtonBudget / std::max(period, 1L)));
     if (period < 2 || steps < 8) return;
     const explorer::View<Real>& v = f_.view;
     Real nR = v.centerR, nI = v.centerI;
-    explorer::StopFlag* stop = f_.preparation != nullptr ? &f_.preparation->stop : nullptr;
+    explorer::StopFlag* stop = preparation != nullptr ? &preparation->stop : nullptr;
     if (!find_nucleus(nR.raw(), nI.raw(), period, steps, stop)) return;
     if (v.deltaR < fabs(nR - v.centerR) || v.deltaI < fabs(nI - v.centerI)) return;
     auto nucleus = std::make_unique<ReferenceOrbit>(ReferenceOrbit::of_nucleus(
-        nR.get_mpfr(), nI.get_mpfr(), v.centerR.precision(), period, f_.preparation));
+        nR.get_mpfr(), nI.get_mpfr(), v.centerR.precision(), period, preparation));
     if (!nucleus->periodic()) return;
     ref_ = std::move(nucleus);
     refR_ = nR;

@@ -81,6 +81,16 @@ void ReferenceOrbit::view(size_t m, int part, __mpfr_struct& out) const {
                        const_cast<mp_limb_t*>(&significands_[n * limbs_]));
 }
 
+long ReferenceOrbit::atom_period() const {
+  long period = 0;
+  FloatExp closest = 0.0;
+  for (size_t n = 1; n < size(); ++n) {
+    const FloatExp r = re_x_[n] * re_x_[n] + im_x_[n] * im_x_[n];
+    if (n == 1 || r < closest) closest = r, period = static_cast<long>(n);
+  }
+  return period;
+}
+
 void ReferenceOrbit::difference(size_t a, size_t b, FloatExp& re, FloatExp& im) const {
   thread_local std::unique_ptr<Number> d;
   if (d == nullptr || mpfr_get_prec(d->x) != prec_) d = std::make_unique<Number>(prec_);

@@ -44,6 +44,11 @@ class ReferenceOrbit {
   FloatExp re_x(size_t m) const { return re_x_[m]; }
   FloatExp im_x(size_t m) const { return im_x_[m]; }
 
+  // The last step n >= 1 at which the orbit came closer to 0 than at every step before: the
+  // period of the smallest component whose atom domain holds C (as `atom_periods` finds it
+  // from C, here from the points kept). 0 for an orbit of fewer than two points.
+  long atom_period() const;
+
   // Z_a − Z_b, each part computed at the orbit's precision and then rounded to FloatExp.
   void difference(size_t a, size_t b, FloatExp& re, FloatExp& im) const;
 

@@ -43,9 +43,7 @@ class Skips {
   // L1 norm `size`, and its length in `steps`; nullptr when there is none. Blocks start at
   // m ≡ 1 (mod 2^kLowestLevel), so most points need no lookup at all.
   const Skip<T>* longest(size_t m, const T& size, int32_t most, int32_t& steps) const {
-    constexpr size_t kAlign = size_t{1} << kLowestLevel;
-    if ((m & (kAlign - 1)) != 1 || levels_.empty()) return nullptr;
-    if (most < (int32_t{1} << kLowestLevel)) return nullptr;
+    if (!starts_block(m) || most < (int32_t{1} << kLowestLevel)) return nullptr;
     const size_t k = m - 1;
     // The longest block that may start at m and fits the bound.
     int j = std::min(kLowestLevel + static_cast<int>(levels_.size()) - 1,
@@ -67,8 +65,7 @@ class Skips {
   // Whether some block starts at reference point m that is valid for a δ of L1 norm `size`:
   // the lowest level's, whose radius is the largest of those starting there.
   bool may_start(size_t m, const T& size) const {
-    constexpr size_t kAlign = size_t{1} << kLowestLevel;
-    if ((m & (kAlign - 1)) != 1 || levels_.empty()) return false;
+    if (!starts_block(m)) return false;
     const size_t index = (m - 1) >> kLowestLevel;
     return index < levels_.front().size() && size < levels_.front()[index].radius;
   }
@@ -88,6 +85,11 @@ class Skips {
   const std::vector<Level>& levels() const { return levels_; }
 
  private:
+  // Whether blocks may start at m: m ≡ 1 (mod 2^kLowestLevel), and there are blocks.
+  bool starts_block(size_t m) const {
+    return (m & ((size_t{1} << kLowestLevel) - 1)) == 1 && !levels_.empty();
+  }
+
   std::vector<Level> levels_;  // levels_[j − kLowestLevel][k]: 2^j steps from 1 + k·2^j
 };
 
