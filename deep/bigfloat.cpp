@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "deep/whole_limbs.h"
 #include "multiprec/decimal.h"
 
 bigfloat::bigfloat(mpfr_prec_t prec, Unset) {
@@ -65,6 +66,11 @@ bool orbit_step_in_place(bigfloat& zR, bigfloat& zI, bigfloat& absz, const bigfl
   if (zI.precision() != P || absz.precision() != P || cR.precision() != P || cI.precision() != P ||
       TWO.precision() != P)
     return false;
+  // Doubling is exact: 2·x is TWO·x bit for bit when TWO is 2.
+  const bool doubles = mpfr_cmp_ui(TWO.get_mpfr(), 2) == 0;
+  if (allow_whole_limbs && doubles && P % 64 == 0 &&
+      whole_limbs::OrbitStep(zR.raw(), zI.raw(), absz.raw(), cR.get_mpfr(), cI.get_mpfr(), P / 64))
+    return true;
   struct Temporaries {
     mpfr_t tmp, t;
     mpfr_prec_t prec = 0;
@@ -78,13 +84,19 @@ bool orbit_step_in_place(bigfloat& zR, bigfloat& zI, bigfloat& absz, const bigfl
     mpfr_inits2(P, x.tmp, x.t, static_cast<mpfr_ptr>(nullptr));
     x.prec = P;
   }
-  mpfr_mul(x.tmp, zI.raw(), zI.raw(), MPFR_RNDN);
-  mpfr_mul(x.t, TWO.get_mpfr(), zR.raw(), MPFR_RNDN);
+  auto twice = [&](mpfr_ptr r, mpfr_srcptr a) {
+    if (doubles)
+      mpfr_mul_2ui(r, a, 1, MPFR_RNDN);
+    else
+      mpfr_mul(r, TWO.get_mpfr(), a, MPFR_RNDN);
+  };
+  mpfr_sqr(x.tmp, zI.raw(), MPFR_RNDN);
+  twice(x.t, zR.raw());
   mpfr_mul(x.t, x.t, zI.raw(), MPFR_RNDN);
   mpfr_add(zI.raw(), x.t, cI.get_mpfr(), MPFR_RNDN);
-  mpfr_mul(x.t, zR.raw(), zR.raw(), MPFR_RNDN);
+  mpfr_sqr(x.t, zR.raw(), MPFR_RNDN);
   mpfr_add(absz.raw(), x.t, x.tmp, MPFR_RNDN);
-  mpfr_mul(x.t, TWO.get_mpfr(), x.tmp, MPFR_RNDN);
+  twice(x.t, x.tmp);
   mpfr_sub(x.t, absz.raw(), x.t, MPFR_RNDN);
   mpfr_add(zR.raw(), x.t, cR.get_mpfr(), MPFR_RNDN);
   return true;

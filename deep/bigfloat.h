@@ -84,10 +84,15 @@ inline bigfloat operator*(double d, const bigfloat& a) {
 bigfloat sqrt(const bigfloat& a);
 bigfloat fabs(const bigfloat& a);
 
+// Whether orbit_step_in_place may take the whole-limb kernel (benchmarks turn it off to compare
+// it with MPFR's calls). Set before threads start.
+inline bool allow_whole_limbs = true;
+
 // The explorers' orbit step on bigfloat numbers of one precision, computed in place: the same
 // operations, each rounded as in the expression, without a temporary number per operation.
 //   tmp = zI·zI;  zI = (TWO·zR)·zI + cI;  absz = zR·zR + tmp;  zR = (absz − TWO·tmp) + cR
-// False, changing nothing, when the numbers' precisions differ.
+// At a whole number of limbs up to whole_limbs::kMostLimbs, with TWO = 2, the kernel of
+// whole_limbs.h does it. False, changing nothing, when the numbers' precisions differ.
 bool orbit_step_in_place(bigfloat& zR, bigfloat& zI, bigfloat& absz, const bigfloat& cR,
                          const bigfloat& cI, const bigfloat& TWO);
 

@@ -2,10 +2,12 @@
 // perturbation and by iterating every pixel at the view's precision, on all hardware threads,
 // the time of the reference orbit beside); with and without its skipped steps (the time of the
 // reference orbit and the table beside); and its time per iteration against MORVANTE's on one
-// worker, its lanes in AVX2 registers and in plain code. `fathom_bench direct skips lanes`
-// runs the parts named, all when none is.
+// worker, its lanes in AVX2 registers and in plain code; its orbit step at P bits in the
+// whole-limb kernel and in MPFR's calls, alone and as the pixels inside a minibrot take it.
+// `fathom_bench direct skips lanes limbs` runs the parts named, all when none is.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -109,7 +111,48 @@ void compare_skips(const DeepView& d) {
       ref.periodic() ? ", a nucleus" : "", made, stepping, skipping, stepping / skipping, a.equal);
 }
 
-// The parts asked for on the command line (direct, skips, lanes); all when none is.
+// One orbit step at P bits, in the whole-limb kernel or in MPFR's calls: nanoseconds, the best
+// of a few runs of a point of the main cardioid.
+double orbit_step_ns(mpfr_prec_t P, bool kernel) {
+  allow_whole_limbs = kernel;
+  const bigfloat cR = bigfloat::parse("-0.51234567890123456789012345678901", P),
+                 cI = bigfloat::parse("0.50123456789012345678901234567891", P), TWO(2.0L, P);
+  double best = 1e9;
+  for (int run = 0; run < 7; ++run) {
+    bigfloat zR = cR, zI = cI, absz(0.0L, P);
+    const int steps = 20000;
+    const auto t0 = Clock::now();
+    for (int n = 0; n < steps; ++n) explorer::orbit_step(zR, zI, absz, cR, cI, TWO);
+    best = std::min(best, seconds_since(t0) * 1e9 / steps);
+  }
+  allow_whole_limbs = true;
+  return best;
+}
+
+// A view whose pixels mostly lie inside a minibrot, iterated at P bits: all workers, with the
+// kernel and with MPFR's calls.
+void compare_limbs(const DeepView& d) {
+  const unsigned workers = std::thread::hardware_concurrency();
+  double seconds[2];
+  std::vector<explorer::Classification> pixels[2];
+  for (const bool kernel : {true, false}) {
+    allow_whole_limbs = kernel;
+    const auto t0 = Clock::now();
+    pixels[kernel] = deeptest::in_lanes(d, workers);
+    seconds[kernel] = seconds_since(t0);
+  }
+  allow_whole_limbs = true;
+  const bool same =
+      std::equal(pixels[0].begin(), pixels[0].end(), pixels[1].begin(), pixels[1].end(),
+                 [](const auto& a, const auto& b) { return a.period == b.period && a.i == b.i; });
+  std::printf(
+      "%-22s %3dx%-3d max_iter %7d: MPFR's calls %7.3f s, whole-limb kernel %7.3f s: %.2fx "
+      "faster; %s\n",
+      d.name.c_str(), d.maxx, d.maxy, d.max_iter, seconds[false], seconds[true],
+      seconds[false] / seconds[true], same ? "every pixel equal" : "PIXELS DIFFER");
+}
+
+// The parts asked for on the command line (direct, skips, lanes, limbs); all when none is.
 void report(const std::set<std::string>& parts) {
   auto wanted = [&parts](const char* part) { return parts.empty() || parts.count(part) > 0; };
   const auto m100 = deeptest::nucleus_near_i("1e-50", 127, 1024).value();
@@ -149,6 +192,17 @@ void report(const std::set<std::string>& parts) {
         "one worker, ns per iteration: FATHOM %-22s %5.2f in lanes (%5.2f two in plain code, "
         "%5.2f one pixel at a time), MORVANTE %.2f: %.2fx (plain code %.2fx)\n",
         d.name.c_str(), four, two, alone, morvante, four / morvante, two / morvante);
+  }
+  if (wanted("limbs")) {
+    for (const mpfr_prec_t P : {128, 448, 1088, 1280}) {
+      const double mpfr = orbit_step_ns(P, false), kernel = orbit_step_ns(P, true);
+      std::printf(
+          "one orbit step at %4ld bits: MPFR's calls %6.1f ns, whole-limb kernel %6.1f ns: "
+          "%.2fx\n",
+          static_cast<long>(P), mpfr, kernel, mpfr / kernel);
+    }
+    compare_limbs(
+        {"minibrot 1e-95", 100000, m100.first, m100.second, "2e-95", "1.5e-95", 160, 120});
   }
 }
 
