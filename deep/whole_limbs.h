@@ -59,6 +59,13 @@ struct Result {
 // cost more than the work of a shift, and of a sum or difference of up to four limbs (from
 // five on, GMP's carry chains win).
 
+// Whether the n limbs (n may be 0) are all 0.
+[[gnu::always_inline]] inline bool AllZero(const Limb* x, mp_size_t n) {
+  for (mp_size_t k = 0; k < n; ++k)
+    if (x[k] != 0) return false;
+  return true;
+}
+
 // to = from >> s (1 <= s <= 63); returns the bits shifted out, at the top of a limb. to may be
 // from.
 [[gnu::always_inline]] inline Limb ShiftRight(Limb* to, const Limb* from, mp_size_t n, unsigned s) {
@@ -151,11 +158,11 @@ namespace detail {
   const Limb below = p[n - 1];
   const int sign = a.sign * b.sign;
   if ((r.d[n - 1] & kTop) != 0)
-    return detail::Finish(r, n, (below >> 63) != 0, (below << 1) != 0 || !mpn_zero_p(p, n - 1),
+    return detail::Finish(r, n, (below >> 63) != 0, (below << 1) != 0 || !AllZero(p, n - 1),
                           a.e + b.e, sign);
   ShiftLeft(r.d, r.d, n, 1);
   r.d[0] |= below >> 63;
-  return detail::Finish(r, n, ((below >> 62) & 1) != 0, (below << 2) != 0 || !mpn_zero_p(p, n - 1),
+  return detail::Finish(r, n, ((below >> 62) & 1) != 0, (below << 2) != 0 || !AllZero(p, n - 1),
                         a.e + b.e - 1, sign);
 }
 

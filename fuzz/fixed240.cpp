@@ -21,53 +21,10 @@ constexpr int kRounds = 16;
 
 using fixed240::Limb;
 
-// The input's bytes, then a generator seeded by them.
-class Source {
- public:
-  Source(const uint8_t* data, size_t size) : in_(data, size) {}
-  uint8_t Byte() {
-    if (in_.Left() > 0) {
-      const uint8_t b = in_.Byte();
-      state_ = state_ * 0x100000001b3ull ^ b;
-      return b;
-    }
-    state_ += 0x9e3779b97f4a7c15ull;
-    uint64_t z = state_;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return static_cast<uint8_t>(z ^ (z >> 31));
-  }
-  uint64_t Word64() {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = v << 8 | Byte();
-    return v;
-  }
-
- private:
-  fuzz::Bytes in_;
-  uint64_t state_ = 0xcbf29ce484222325ull;
-};
-
-// A limb of a pattern that makes carries, ties and cancellations likely.
-Limb PatternLimb(Source& in) {
-  switch (in.Byte() % 6) {
-    case 0:
-      return 0;
-    case 1:
-      return ~Limb{0};
-    case 2:
-      return Limb{1} << (in.Byte() % 64);
-    case 3:
-      return ~Limb{0} << (in.Byte() % 64);
-    default:
-      return in.Word64();
-  }
-}
-
 // A number: a regular one mostly, its exponent small, near the previous operand's (a
 // difference of 0..300 either way), at an end of the exponent range or anywhere; sometimes
 // zero, infinity or NaN.
-void MakeOperand(Source& in, mpfr_srcptr previous, mpfr_ptr x) {
+void MakeOperand(fuzz::Source& in, mpfr_srcptr previous, mpfr_ptr x) {
   const uint8_t kind = in.Byte();
   const bool negative = (kind & 0x80) != 0;
   if ((kind & 0x70) == 0x70) {  // one in eight
@@ -117,7 +74,7 @@ void MakeOperand(Source& in, mpfr_srcptr previous, mpfr_ptr x) {
     d[bit / 64] ^= Limb{1} << (bit % 64);
     if ((kind & 0x40) != 0) e = previous->_mpfr_exp;
   } else {
-    for (Limb& limb : d) limb = PatternLimb(in);
+    for (Limb& limb : d) limb = in.PatternWord();
   }
   mpfr_set_ui(x, 1, MPFR_RNDN);  // any regular value: the fields are set below
   x->_mpfr_d[0] = d[0] & (~Limb{0} << 16);
@@ -128,7 +85,7 @@ void MakeOperand(Source& in, mpfr_srcptr previous, mpfr_ptr x) {
   x->_mpfr_sign = negative ? -1 : 1;
 }
 
-long MakeInteger(Source& in) {
+long MakeInteger(fuzz::Source& in) {
   const uint8_t kind = in.Byte();
   switch (kind % 4) {
     case 0:
@@ -140,7 +97,7 @@ long MakeInteger(Source& in) {
   }
 }
 
-double MakeDouble(Source& in) {
+double MakeDouble(fuzz::Source& in) {
   const uint8_t kind = in.Byte();
   if (kind % 4 == 0) return static_cast<int8_t>(in.Byte()) / 4.0;
   const uint64_t bits = in.Word64();
@@ -169,7 +126,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++inputs;
-  Source in(data, size);
+  fuzz::Source in(data, size);
   kernel_oracle::Number a, b, c;
   for (int round = 0; round < kRounds; ++round) {
     MakeOperand(in, c.get(), a.get());

@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_targets=(gif_display pcx_display gif_roundtrip pcx_roundtrip gif_giflib trambol_chain atofm
-             explorer_args fixed240)
+             explorer_args fixed240 whole_limbs)
 # The seeds of a target: fuzz/corpus/<target>/, or the decoders' seeds for the targets that
 # start from them.
 declare -A seeds=([gif_giflib]=gif_display [trambol_chain]=pcx_display)
@@ -47,6 +47,7 @@ done
 declare -A max_len=(
   [gif_display]=4096 [pcx_display]=8192 [gif_roundtrip]=5000 [pcx_roundtrip]=9100
   [gif_giflib]=4096 [trambol_chain]=8192 [atofm]=4096 [explorer_args]=1024 [fixed240]=1024
+  [whole_limbs]=1024
 )
 
 build=build-fuzz

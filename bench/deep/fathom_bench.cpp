@@ -1,10 +1,11 @@
 // FATHOM side by side in one run: against the direct definition (the same views drawn by
-// perturbation and by iterating every pixel at the view's precision, on all hardware threads,
-// the time of the reference orbit beside); with and without its skipped steps (the time of the
-// reference orbit and the table beside); and its time per iteration against MORVANTE's on one
-// worker, its lanes in AVX2 registers and in plain code; its orbit step at P bits in the
-// whole-limb kernel and in MPFR's calls, alone and as the pixels inside a minibrot take it.
-// `fathom_bench direct skips lanes limbs` runs the parts named, all when none is.
+// perturbation and by iterating every pixel at the view's precision with MPFR, and with the
+// whole-limb kernel, on all hardware threads, the time of the reference orbit beside); with and
+// without its skipped steps (the time of the reference orbit and the table beside); and its time
+// per iteration against MORVANTE's on one worker, its lanes in AVX2 registers and in plain code;
+// its orbit step at P bits in the whole-limb kernel and in MPFR's calls, alone and as the pixels
+// inside a minibrot take it. `fathom_bench direct skips lanes limbs` runs the parts named, all when
+// none is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -74,17 +75,23 @@ void compare(const DeepView& d) {
   t0 = Clock::now();
   const auto fast = deeptest::in_lanes(d, std::thread::hardware_concurrency());
   const double perturbed = seconds_since(t0);
+  // The direct definition as the tests' oracle computes it, on MPFR's calls, and with the
+  // whole-limb kernel FATHOM's own P-bit pixels use.
   t0 = Clock::now();
   const auto slow = deeptest::direct(d);
   const double direct = seconds_since(t0);
+  t0 = Clock::now();
+  deeptest::direct(d, true);
+  const double direct_kernel = seconds_since(t0);
   const deeptest::Agreement a =
       deeptest::agreement(d, deeptest::colours(d, slow), deeptest::colours(d, fast));
   std::printf(
-      "%-22s %3dx%-3d P=%-5ld %9llu iterations: direct %8.3f s, FATHOM %7.3f s (reference "
-      "orbit %.3f s): %6.1fx faster; %.4f of pixels equal\n",
+      "%-22s %3dx%-3d P=%-5ld %9llu iterations: direct %8.3f s (%7.3f s in the whole-limb "
+      "kernel), FATHOM %7.3f s (reference orbit %.3f s): %6.1fx faster (%5.1fx); %.4f of pixels "
+      "equal\n",
       d.name.c_str(), d.maxx, d.maxy, static_cast<long>(frame.k.ONE.precision()),
-      static_cast<unsigned long long>(iterations(slow)), direct, perturbed, reference,
-      direct / perturbed, a.equal);
+      static_cast<unsigned long long>(iterations(slow)), direct, direct_kernel, perturbed,
+      reference, direct / perturbed, direct_kernel / perturbed, a.equal);
 }
 
 // FATHOM with and without skipped steps on all workers, the time to make the renderer (the

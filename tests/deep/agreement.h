@@ -94,13 +94,18 @@ inline std::vector<int> colours(const DeepView& d, const std::vector<Classificat
   return out;
 }
 
-inline std::vector<Classification> direct(const DeepView& d) {
+// The direct definition: every pixel iterated at P bits on MPFR's own calls, so that the oracle
+// shares no arithmetic with FATHOM; or, with `kernel`, in the whole-limb kernel.
+inline std::vector<Classification> direct(const DeepView& d, bool kernel = false) {
   const explorer::Frame<bigfloat> f = frame_of(d);
-  return classify_all(d, [&](int ix, int iy) {
+  allow_whole_limbs = kernel;
+  std::vector<Classification> out = classify_all(d, [&](int ix, int iy) {
     return explorer::classify<FathomVariant>(FathomVariant::real_of_column(ix, f.maxx, f.view),
                                              FathomVariant::imag_of_row(iy, f.maxy, f.view),
                                              f.max_iter, f.k);
   });
+  allow_whole_limbs = true;
+  return out;
 }
 
 template <bool kRebase = true>

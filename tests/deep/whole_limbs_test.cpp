@@ -104,7 +104,7 @@ void CheckSumsAndProduct(mpfr_srcptr a, mpfr_srcptr b, mp_size_t n) {
   mpfr_clear(expected);
 }
 
-constexpr mp_size_t kSizes[] = {2, 3, 7, 17, whole_limbs::kMostLimbs};
+constexpr mp_size_t kSizes[] = {1, 2, 3, 7, 17, whole_limbs::kMostLimbs};
 
 // Every pair of patterns and signs, at the exponent differences where the paths change: equal
 // exponents (cancellation), one apart, the window's limb boundaries, and around the precision
