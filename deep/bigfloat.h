@@ -10,6 +10,9 @@
 
 #include <mpfr.h>
 
+// Before the fabs and sqrt overloads below: GCC keeps the double ones as its builtins (one
+// instruction, not a call) only when <cmath> declares them first.
+#include <cmath>
 #include <string>
 
 #include "multiprec/decimal.h"
