@@ -254,36 +254,38 @@ class Perturbed {
 
   // Four lanes, none of which is due a look now, until one of them ends. They step together in
   // AVX2 registers: the operations of step() in the same order (and no fused multiply-add, so
-  // every number is bit for bit the scalar one; an unscaled lane multiplies by 2^0, which
-  // changes nothing), the reference points of the next step loaded a step ahead (a lane that
-  // goes on from the start takes Z_0 = 0 and Z_1). A lane due a checkpoint or max_iter, or at
-  // the start of a block valid for it, takes its next action as advance() does, on its own,
-  // and the four go on.
+  // every number is bit for bit the scalar one), the reference points of the next step loaded a
+  // step ahead (a lane that goes on from the start takes Z_0 = 0 and Z_1). A lane whose step was
+  // its checkpoint's takes the checkpoint on its own; one at max_iter, or at the start of a
+  // block valid for it, takes its next action as advance() does; and the four go on.
   template <bool kScaled>
   [[gnu::target("avx2")]] void run_in_registers(Lane* const* l,
                                                 const explorer::Interrupt* cancel) const {
     // The numbers kept in registers (δ, z, |z|^2 before the step, the reference points Z_m and
     // Z_m+1), and in memory for one lane's work.
     alignas(32) double dR[4], dI[4], zR[4], zI[4], absz[4], ZR[4], ZI[4], NR[4], NI[4];
-    size_t m[4];
-    int32_t left[4], done[4] = {0, 0, 0, 0};  // free steps left, steps taken
+    // The lanes' reference indices, steps left to the next look and steps taken: in registers
+    // too, stored after every step.
+    alignas(32) int64_t m[4], left[4], done[4] = {0, 0, 0, 0};
+    auto index = [&m](int k) { return static_cast<size_t>(m[k]); };
     const double* ref = ref_.doubles();
     const size_t last = ref_.size() - 1;
     auto at = [ref, last](size_t x, int part) { return ref[2 * std::min(x, last) + part]; };
     auto take = [&](int k) {  // lane k into memory
       const State& s = l[k]->s;
-      m[k] = s.m, dR[k] = s.dR, dI[k] = s.dI, zR[k] = s.zR, zI[k] = s.zI, absz[k] = l[k]->absz;
-      ZR[k] = at(m[k], 0), ZI[k] = at(m[k], 1);
-      NR[k] = at(m[k] + 1, 0), NI[k] = at(m[k] + 1, 1);
-      left[k] = free_steps(*l[k]);
+      m[k] = static_cast<int64_t>(s.m), dR[k] = s.dR, dI[k] = s.dI, zR[k] = s.zR, zI[k] = s.zI;
+      absz[k] = l[k]->absz;
+      ZR[k] = at(index(k), 0), ZI[k] = at(index(k), 1);
+      NR[k] = at(index(k) + 1, 0), NI[k] = at(index(k) + 1, 1);
+      left[k] = std::min(l[k]->next_compare, max_iter_ - l[k]->i);
       done[k] = 0;
     };
     auto give = [&](int k) {  // memory into lane k
       Lane& lane = *l[k];
-      lane.s = {m[k], dR[k], dI[k], zR[k], zI[k]};
+      lane.s = {index(k), dR[k], dI[k], zR[k], zI[k]};
       lane.absz = absz[k];
-      lane.i += done[k];
-      lane.next_compare -= done[k];
+      lane.i += static_cast<int32_t>(done[k]);
+      lane.next_compare -= static_cast<int32_t>(done[k]);
       done[k] = 0;
     };
     // Lane k's next actions on its own, until it has free steps again; false when the lane
@@ -297,9 +299,24 @@ class Perturbed {
       take(k);
       return going(*l[k]);
     };
+    // Lane k has just taken its checkpoint's step in the registers: the checkpoint, as
+    // count_step() does it after the step (the step is counted first here, which the
+    // checkpoint does not read; a lane it ends keeps the count it would have had). False when
+    // the lane has ended.
+    auto checkpoint_here = [&](int k) {
+      give(k);
+      Lane& lane = *l[k];
+      if (!checkpoint<kScaled>(lane, cancel)) --lane.i;
+      take(k);
+      return going(lane);
+    };
     for (int k = 0; k < 4; ++k) take(k);
     __m256d vdR, vdI, vzR, vzI, vabsz, vZR, vZI, vNR, vNI;
+    __m256i vm, vleft, vdone;
     auto to_registers = [&]() __attribute__((target("avx2"), always_inline)) {
+      vm = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+      vleft = _mm256_load_si256(reinterpret_cast<const __m256i*>(left));
+      vdone = _mm256_load_si256(reinterpret_cast<const __m256i*>(done));
       vdR = _mm256_load_pd(dR), vdI = _mm256_load_pd(dI);
       vzR = _mm256_load_pd(zR), vzI = _mm256_load_pd(zI), vabsz = _mm256_load_pd(absz);
       vZR = _mm256_load_pd(ZR), vZI = _mm256_load_pd(ZI);
@@ -318,11 +335,17 @@ class Perturbed {
     const __m256d four = _mm256_set1_pd(4.0), zero = _mm256_setzero_pd();
     const __m256d oneR = _mm256_set1_pd(at(1, 0)), oneI = _mm256_set1_pd(at(1, 1));
     const double* radii = start_radii_.data();
+    const __m256i one_i = _mm256_set1_epi64x(1), two_i = _mm256_set1_epi64x(2);
+    const __m256i last_i = _mm256_set1_epi64x(static_cast<int64_t>(last));
+    auto mask_of = [](__m256i x) __attribute__((target("avx2"), always_inline)) {
+      return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(x)));
+    };
     unsigned failed = 0;
     bool all_going = true;
     while (all_going) {
       if (skips_ != nullptr) {
-        const __m256d r = _mm256_set_pd(radii[m[3]], radii[m[2]], radii[m[1]], radii[m[0]]);
+        const __m256d r =
+            _mm256_set_pd(radii[index(3)], radii[index(2)], radii[index(1)], radii[index(0)]);
         const unsigned near = static_cast<unsigned>(
             _mm256_movemask_pd(_mm256_cmp_pd(_mm256_add_pd(abs4(vdR), abs4(vdI)), r, _CMP_LT_OQ)));
         if (near != 0) {
@@ -332,20 +355,24 @@ class Perturbed {
             if (!((near >> k) & 1)) continue;
             const Lane& lane = *l[k];
             int32_t steps = 0;
-            const Skip<T>* block = skips_->longest(
-                m[k], magnitude(dR[k], dI[k]),
-                std::min(lane.next_compare - done[k], max_iter_ - lane.i - done[k]), steps);
+            const Skip<T>* block =
+                skips_->longest(index(k), magnitude(dR[k], dI[k]),
+                                static_cast<int32_t>(std::min(lane.next_compare - done[k],
+                                                              max_iter_ - lane.i - done[k])),
+                                steps);
             if (block == nullptr) continue;
             acted = true;
-            if (steps >= left[k]) {  // it ends on or next to a checkpoint, or on max_iter
+            // It ends on or next to a checkpoint, or on max_iter: advance() takes it.
+            if (steps >= std::min(lane.next_compare - 1, max_iter_ - lane.i) - done[k]) {
               all_going = act(k) && all_going;
               continue;
             }
-            State st{m[k], dR[k], dI[k], zR[k], zI[k]};
+            State st{index(k), dR[k], dI[k], zR[k], zI[k]};
             skip<kScaled>(st, absz[k], lane.dcR, lane.dcI, *block, steps);
-            m[k] = st.m, dR[k] = st.dR, dI[k] = st.dI, zR[k] = st.zR, zI[k] = st.zI;
-            ZR[k] = at(m[k], 0), ZI[k] = at(m[k], 1);
-            NR[k] = at(m[k] + 1, 0), NI[k] = at(m[k] + 1, 1);
+            m[k] = static_cast<int64_t>(st.m), dR[k] = st.dR, dI[k] = st.dI, zR[k] = st.zR;
+            zI[k] = st.zI;
+            ZR[k] = at(index(k), 0), ZI[k] = at(index(k), 1);
+            NR[k] = at(index(k) + 1, 0), NI[k] = at(index(k) + 1, 1);
             done[k] += steps;
             left[k] -= steps;
           }
@@ -353,33 +380,41 @@ class Perturbed {
           if (acted) continue;  // a lane that acted may skip again
         }
       }
-      const __m256d uR = _mm256_mul_pd(vzR, unscale), uI = _mm256_mul_pd(vzI, unscale);
+      // x·2^-S and x·2^S, or x itself without a scale.
+      auto unscaled = [unscale](__m256d x) __attribute__((target("avx2"), always_inline)) {
+        return kScaled ? _mm256_mul_pd(x, unscale) : x;
+      };
+      auto scaled = [scale](__m256d x) __attribute__((target("avx2"), always_inline)) {
+        return kScaled ? _mm256_mul_pd(x, scale) : x;
+      };
+      const __m256d uR = unscaled(vzR), uI = unscaled(vzI);
       vabsz = _mm256_add_pd(_mm256_mul_pd(uR, uR), _mm256_mul_pd(uI, uI));
-      const __m256d tR = _mm256_add_pd(_mm256_add_pd(vZR, vZR), _mm256_mul_pd(vdR, unscale));
-      const __m256d tI = _mm256_add_pd(_mm256_add_pd(vZI, vZI), _mm256_mul_pd(vdI, unscale));
+      const __m256d tR = _mm256_add_pd(_mm256_add_pd(vZR, vZR), unscaled(vdR));
+      const __m256d tI = _mm256_add_pd(_mm256_add_pd(vZI, vZI), unscaled(vdI));
       const __m256d nR =
           _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(tR, vdR), _mm256_mul_pd(tI, vdI)), dcR);
       const __m256d nI =
           _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(tR, vdI), _mm256_mul_pd(tI, vdR)), dcI);
-      vzR = _mm256_add_pd(_mm256_mul_pd(vNR, scale), nR);
-      vzI = _mm256_add_pd(_mm256_mul_pd(vNI, scale), nI);
-      const size_t two[4] = {std::min(m[0] + 2, last), std::min(m[1] + 2, last),
-                             std::min(m[2] + 2, last), std::min(m[3] + 2, last)};
+      vzR = _mm256_add_pd(scaled(vNR), nR);
+      vzI = _mm256_add_pd(scaled(vNI), nI);
+      alignas(32) size_t two[4];  // m + 2, at most the last point
+      const __m256i ahead = _mm256_add_epi64(vm, two_i);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(two),
+                         _mm256_blendv_epi8(ahead, last_i, _mm256_cmpgt_epi64(ahead, last_i)));
       __m256d AR, AI;  // Z_{m+2}
       load4(ref, two, AR, AI);
       unsigned back = 0;
       if constexpr (kRebase)
         back = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(
             _mm256_add_pd(abs4(vzR), abs4(vzI)), _mm256_add_pd(abs4(nR), abs4(nI)), _CMP_LT_OQ)));
-      unsigned due = 0;  // lanes due a checkpoint or max_iter
-      for (int k = 0; k < 4; ++k) {
-        ++m[k];
-        ++done[k];
-        if (--left[k] == 0) due |= 1u << k;
-        if (m[k] == last) {
-          if (!((back >> k) & 1) && !ref_.restarts_at_end()) failed |= 1u << k;
-          back |= 1u << k;
-        }
+      vm = _mm256_add_epi64(vm, one_i);
+      vdone = _mm256_add_epi64(vdone, one_i);
+      vleft = _mm256_sub_epi64(vleft, one_i);
+      // Lanes at their checkpoint or max_iter, and at the reference's last point.
+      unsigned due = mask_of(_mm256_cmpeq_epi64(vleft, _mm256_setzero_si256()));
+      if (const unsigned at_last = mask_of(_mm256_cmpeq_epi64(vm, last_i))) {
+        if (!ref_.restarts_at_end()) failed |= at_last & ~back;
+        back |= at_last;
       }
       if (back == 0) {
         vdR = nR, vdI = nI;
@@ -395,16 +430,25 @@ class Perturbed {
         vZI = _mm256_blendv_pd(vNI, zero, b);
         vNR = _mm256_blendv_pd(AR, oneR, b);
         vNI = _mm256_blendv_pd(AI, oneI, b);
-        for (int k = 0; k < 4; ++k)
-          if ((back >> k) & 1) m[k] = 0;
+        vm = _mm256_andnot_si256(_mm256_castpd_si256(b), vm);
       }
-      if (failed != 0 || _mm256_movemask_pd(_mm256_cmp_pd(vabsz, four, _CMP_NLT_UQ)) != 0) break;
+      _mm256_store_si256(reinterpret_cast<__m256i*>(m), vm);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(left), vleft);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(done), vdone);
+      // A lane whose step was its checkpoint's takes the checkpoint now, even when it or
+      // another lane has escaped (the checkpoint comes before the escape ends the pixel); one
+      // that left the reference's end without a way on is not tested.
+      due &= ~failed;
       if (due != 0) {
         to_memory();
-        for (int k = 0; k < 4; ++k)
-          if ((due >> k) & 1) all_going = act(k) && all_going;
+        for (int k = 0; k < 4; ++k) {
+          if (!((due >> k) & 1)) continue;
+          const bool at_checkpoint = l[k]->next_compare == done[k];
+          all_going = (at_checkpoint ? checkpoint_here(k) : act(k)) && all_going;
+        }
         to_registers();
       }
+      if (failed != 0 || _mm256_movemask_pd(_mm256_cmp_pd(vabsz, four, _CMP_NLT_UQ)) != 0) break;
     }
     to_memory();
     for (int k = 0; k < 4; ++k) {
@@ -418,9 +462,8 @@ class Perturbed {
   // Whether advance() may find a block for the lane to skip: one starts at its reference
   // point m, valid for its δ of L1 norm `size`, and its bound allows the shortest.
   bool may_skip(const Lane& l, size_t m, const T& size) const {
-    constexpr int32_t kShortest = int32_t{1} << Skips<T>::kLowestLevel;
-    return skips_ != nullptr && l.next_compare >= kShortest && max_iter_ - l.i >= kShortest &&
-           skips_->may_start(m, size);
+    return skips_ != nullptr && l.next_compare >= kShortestSkip &&
+           max_iter_ - l.i >= kShortestSkip && skips_->may_start(m, size);
   }
   bool may_skip(const Lane& l) const {
     return may_skip(l, l.s.m, magnitude(l.s.dR, l.s.dI));
@@ -589,6 +632,8 @@ class Perturbed {
     return fabs(DR) < tol && fabs(DI) < tol;
   }
 
+  // The steps of the shortest block of skips.
+  static constexpr int32_t kShortestSkip = int32_t{1} << Skips<T>::kLowestLevel;
   // The relative rounding a difference of hardware numbers may carry after many steps.
   static constexpr double kResolution = 0x1p-40;
   // A difference below this many resolutions is not told from none.
