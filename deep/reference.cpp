@@ -4,6 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "deep/bigfloat.h"
+#include "deep/whole_limbs.h"
+
 namespace deep {
 
 namespace {
@@ -32,10 +35,24 @@ ReferenceOrbit::ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec,
     xy_.push_back(mpfr_get_d(zI.x, MPFR_RNDN));
     re_x_.push_back(FloatExp::of(zR.x));
     im_x_.push_back(FloatExp::of(zI.x));
-    mpfr_sqr(sR.x, zR.x, MPFR_RNDN);
-    mpfr_sqr(sI.x, zI.x, MPFR_RNDN);
-    mpfr_add(t.x, sR.x, sI.x, MPFR_RNDN);
-    if (mpfr_cmp_ui(t.x, 4) > 0) {
+    // Z^2 + C: (zR^2 − zI^2 + CR) + i(2·zR·zI + CI), unless |Z|^2 > 4; in the whole-limb
+    // kernel where it takes the numbers, else in MPFR's calls: the same numbers.
+    bool beyond = false;
+    if (!allow_whole_limbs || prec % 64 != 0 ||
+        !whole_limbs::ReferenceStep(zR.x, zI.x, CR, CI, prec / 64, beyond)) {
+      mpfr_sqr(sR.x, zR.x, MPFR_RNDN);
+      mpfr_sqr(sI.x, zI.x, MPFR_RNDN);
+      mpfr_add(t.x, sR.x, sI.x, MPFR_RNDN);
+      beyond = mpfr_cmp_ui(t.x, 4) > 0;
+      if (!beyond) {
+        mpfr_mul(t.x, zR.x, zI.x, MPFR_RNDN);
+        mpfr_mul_2ui(t.x, t.x, 1, MPFR_RNDN);
+        mpfr_add(zI.x, t.x, CI, MPFR_RNDN);
+        mpfr_sub(t.x, sR.x, sI.x, MPFR_RNDN);
+        mpfr_add(zR.x, t.x, CR, MPFR_RNDN);
+      }
+    }
+    if (beyond) {
       escaped_ = true;
       break;
     }
@@ -43,12 +60,6 @@ ReferenceOrbit::ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec,
       if (preparation->stop.stopped()) break;
       preparation->permille.store(static_cast<int>(m * 1000 / most), std::memory_order_relaxed);
     }
-    // Z^2 + C: (zR^2 − zI^2 + CR) + i(2·zR·zI + CI).
-    mpfr_mul(t.x, zR.x, zI.x, MPFR_RNDN);
-    mpfr_mul_2ui(t.x, t.x, 1, MPFR_RNDN);
-    mpfr_add(zI.x, t.x, CI, MPFR_RNDN);
-    mpfr_sub(t.x, sR.x, sI.x, MPFR_RNDN);
-    mpfr_add(zR.x, t.x, CR, MPFR_RNDN);
   }
 }
 

@@ -274,17 +274,48 @@ namespace detail {
   return true;
 }
 
-template <mp_size_t N>
-bool OrbitStepOfSize(mpfr_ptr zR, mpfr_ptr zI, mpfr_ptr absz, mpfr_srcptr cR, mpfr_srcptr cI) {
-  return OrbitStepOf(zR, zI, absz, cR, cI, N);
+// The reference orbit's step on numbers of n limbs, every operation rounded as in
+//   sR = zR·zR;  sI = zI·zI;  (sR + sI > 4: beyond);  zI = 2·(zR·zI) + CI;  zR = (sR − sI) + CR
+// with `beyond` the escape test before the step (which then is not taken).
+[[gnu::always_inline]] inline bool ReferenceStepOf(mpfr_ptr zR, mpfr_ptr zI, mpfr_srcptr CR,
+                                                   mpfr_srcptr CI, mp_size_t n, bool& beyond) {
+  if (!Takes(zR, n) || !Takes(zI, n)) return false;
+  const bool no_CR = mpfr_zero_p(CR), no_CI = mpfr_zero_p(CI);
+  if ((!no_CR && !Takes(CR, n)) || (!no_CI && !Takes(CI, n))) return false;
+  const Number r = Of(zR), i = Of(zI);
+  Result sR, sI, sum;
+  if (!Multiply(r, r, n, sR) || !Multiply(i, i, n, sI) ||
+      !AddSigned(sR.number(), sI.number(), 1, n, sum))
+    return false;
+  // 4 is 0.1·2^3: a sum above it has a larger exponent, or that one and more than its top bit.
+  beyond = sum.e > 3 || (sum.e == 3 && (sum.d[n - 1] != kTop || !AllZero(sum.d, n - 1)));
+  if (beyond) return true;
+  Result product, new_i, difference, new_r;
+  if (!Multiply(r, i, n, product)) return false;
+  const Number twice = Twice(product.number());
+  if (no_CI) {
+    if (twice.e > MPFR_EMAX_DEFAULT) return false;
+    product.e = twice.e;
+  } else if (!AddSigned(twice, Of(CI), CI->_mpfr_sign, n, new_i)) {
+    return false;
+  }
+  if (!AddSigned(sR.number(), sI.number(), -1, n, difference)) return false;
+  if (!no_CR && !AddSigned(difference.number(), Of(CR), CR->_mpfr_sign, n, new_r)) return false;
+  Put(zI, no_CI ? product : new_i, n);
+  Put(zR, no_CR ? difference : new_r, n);
+  return true;
 }
 
-template <mp_size_t... N>
-bool OrbitStepOfSizes(mpfr_ptr zR, mpfr_ptr zI, mpfr_ptr absz, mpfr_srcptr cR, mpfr_srcptr cI,
-                      mp_size_t n, std::integer_sequence<mp_size_t, N...>) {
-  using Step = bool (*)(mpfr_ptr, mpfr_ptr, mpfr_ptr, mpfr_srcptr, mpfr_srcptr);
-  static constexpr Step kSteps[] = {OrbitStepOfSize<N + 1>...};
-  return kSteps[n - 1](zR, zI, absz, cR, cI);
+// f(std::integral_constant<mp_size_t, n>{}) for n in 1..kMostLimbs, so that each size has
+// code of its own with n known to the compiler; false for other n.
+template <class F>
+bool ForSize(mp_size_t n, F f) {
+  return [&]<mp_size_t... N>(std::integer_sequence<mp_size_t, N...>) {
+    bool result = false;
+    ((n == N + 1 && ((result = f(std::integral_constant<mp_size_t, N + 1>{})), true)) || ...);
+    return result;
+  }
+  (std::make_integer_sequence<mp_size_t, kMostLimbs>{});
 }
 
 }  // namespace detail
@@ -293,12 +324,19 @@ bool OrbitStepOfSizes(mpfr_ptr zR, mpfr_ptr zI, mpfr_ptr absz, mpfr_srcptr cR, m
 //   tmp = zI·zI;  zI = (2·zR)·zI + cI;  absz = zR·zR + tmp;  zR = (absz − 2·tmp) + cR
 // (doubling is exact). False, changing nothing, unless zR and zI are regular numbers of n
 // limbs (n <= kMostLimbs), cR and cI such numbers or zeros, absz of n limbs, and every result
-// regular. Each size has code of its own, with n known to the compiler.
+// regular.
 inline bool OrbitStep(mpfr_ptr zR, mpfr_ptr zI, mpfr_ptr absz, mpfr_srcptr cR, mpfr_srcptr cI,
                       mp_size_t n) {
-  if (n < 1 || n > kMostLimbs) return false;
-  return detail::OrbitStepOfSizes(zR, zI, absz, cR, cI, n,
-                                  std::make_integer_sequence<mp_size_t, kMostLimbs>{});
+  return detail::ForSize(
+      n, [&](auto size) { return detail::OrbitStepOf(zR, zI, absz, cR, cI, size); });
+}
+
+// The reference orbit's step (ReferenceStepOf above) on the same terms: true with `beyond`
+// set when the orbit is past |Z| = 2 (and unchanged), or with the next point in zR, zI.
+inline bool ReferenceStep(mpfr_ptr zR, mpfr_ptr zI, mpfr_srcptr CR, mpfr_srcptr CI, mp_size_t n,
+                          bool& beyond) {
+  return detail::ForSize(
+      n, [&](auto size) { return detail::ReferenceStepOf(zR, zI, CR, CI, size, beyond); });
 }
 
 }  // namespace whole_limbs

@@ -208,6 +208,22 @@ void report(const std::set<std::string>& parts) {
           "%.2fx\n",
           static_cast<long>(P), mpfr, kernel, mpfr / kernel);
     }
+    for (const mpfr_prec_t P : {448, 1088}) {
+      const bigfloat cR = bigfloat::parse("-0.743643887037158704752191506114774", P),
+                     cI = bigfloat::parse("0.131825904205311970493132056385139", P);
+      double seconds[2];
+      for (const bool kernel : {false, true}) {
+        allow_whole_limbs = kernel;
+        const auto t0 = Clock::now();
+        const deep::ReferenceOrbit ref(cR.get_mpfr(), cI.get_mpfr(), P, 200000);
+        seconds[kernel] = seconds_since(t0);
+      }
+      allow_whole_limbs = true;
+      std::printf(
+          "a reference orbit of 200000 points at %4ld bits: MPFR's calls %.3f s, whole-limb "
+          "kernel %.3f s: %.2fx\n",
+          static_cast<long>(P), seconds[false], seconds[true], seconds[false] / seconds[true]);
+    }
     compare_limbs(
         {"minibrot 1e-95", 100000, m100.first, m100.second, "2e-95", "1.5e-95", 160, 120});
   }

@@ -1,12 +1,15 @@
 // The whole-limb kernel against MPFR, bit for bit: sums, differences and products of crafted
 // and random significands at every exponent difference that changes the path, at precisions of
-// 2 to 17 limbs.
+// 1 to 20 limbs; the orbit steps and the reference orbits made in it.
 #include "deep/whole_limbs.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
+
+#include "deep/bigfloat.h"
+#include "deep/reference.h"
 
 namespace {
 
@@ -238,6 +241,45 @@ TEST(WholeLimbs, OrbitStepsAreTheExpressions) {
     EXPECT_EQ(mpfr_get_d(zR, MPFR_RNDN), 0.5);
     gmp_randclear(random);
     mpfr_clears(zR, zI, absz, cR, cI, eR, eI, eabs, t, tmp, static_cast<mpfr_ptr>(nullptr));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The reference orbit made in the kernel is the one made in MPFR's calls: the same points
+// (any difference in the last bits would grow to the doubles along these orbits), the same end.
+TEST(WholeLimbs, ReferenceOrbitsAreMpfrs) {
+  struct Case {
+    const char* cR;
+    const char* cI;
+  };
+  const Case cases[] = {
+      {"-0.743643887037158704752191506114774", "0.131825904205311970493132056385139"},
+      {"0", "1"},            // a Misiurewicz point: zero parts all along
+      {"-1.75", "0"},        // the real axis
+      {"0.3", "0.5"},        // escapes
+      {"2.1", "0.01"},       // |Z|^2 between 4 and 8 at once
+      {"-0.1011", "0.9563"}  // a period-3 bulb's edge
+  };
+  for (const mpfr_prec_t P : {mpfr_prec_t{128}, mpfr_prec_t{448}, mpfr_prec_t{1088}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << P << " " << c.cR << " " << c.cI);
+      mpfr_t cR, cI;
+      mpfr_inits2(P, cR, cI, static_cast<mpfr_ptr>(nullptr));
+      mpfr_set_str(cR, c.cR, 10, MPFR_RNDN);
+      mpfr_set_str(cI, c.cI, 10, MPFR_RNDN);
+      allow_whole_limbs = false;
+      const deep::ReferenceOrbit mpfr(cR, cI, P, 3000);
+      allow_whole_limbs = true;
+      const deep::ReferenceOrbit kernel(cR, cI, P, 3000);
+      ASSERT_EQ(kernel.size(), mpfr.size());
+      EXPECT_EQ(kernel.escaped(), mpfr.escaped());
+      for (size_t m = 0; m < mpfr.size(); ++m)
+        ASSERT_TRUE(kernel.re(m) == mpfr.re(m) && kernel.im(m) == mpfr.im(m)) << m;
+      mpfr_clears(cR, cI, static_cast<mpfr_ptr>(nullptr));
+    }
   }
 }
 
