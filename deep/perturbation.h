@@ -336,6 +336,7 @@ class Perturbed {
     const __m256d oneR = _mm256_set1_pd(at(1, 0)), oneI = _mm256_set1_pd(at(1, 1));
     const double* radii = start_radii_.data();
     const __m256i one_i = _mm256_set1_epi64x(1), two_i = _mm256_set1_epi64x(2);
+    const __m256i shortest_less_one = _mm256_set1_epi64x(kShortestSkip - 1);
     const __m256i last_i = _mm256_set1_epi64x(static_cast<int64_t>(last));
     auto mask_of = [](__m256i x) __attribute__((target("avx2"), always_inline)) {
       return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(x)));
@@ -343,11 +344,19 @@ class Perturbed {
     unsigned failed = 0;
     bool all_going = true;
     while (all_going) {
-      if (skips_ != nullptr) {
+      // Lanes at a block's start (m ≡ 1 modulo the shortest block) with room for the shortest
+      // block before their next look: only there may a block be taken.
+      const unsigned may_start =
+          skips_ == nullptr
+              ? 0u
+              : mask_of(_mm256_and_si256(
+                    _mm256_cmpeq_epi64(_mm256_and_si256(vm, shortest_less_one), one_i),
+                    _mm256_cmpgt_epi64(vleft, shortest_less_one)));
+      if (may_start != 0) {
         const __m256d r =
             _mm256_set_pd(radii[index(3)], radii[index(2)], radii[index(1)], radii[index(0)]);
-        const unsigned near = static_cast<unsigned>(
-            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_add_pd(abs4(vdR), abs4(vdI)), r, _CMP_LT_OQ)));
+        const unsigned near = may_start & static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(
+                                              _mm256_add_pd(abs4(vdR), abs4(vdI)), r, _CMP_LT_OQ)));
         if (near != 0) {
           to_memory();
           bool acted = false;
