@@ -271,12 +271,15 @@ class Perturbed {
     const double* ref = ref_.doubles();
     const size_t last = ref_.size() - 1;
     auto at = [ref, last](size_t x, int part) { return ref[2 * std::min(x, last) + part]; };
+    auto points = [&](int k) {  // Z_m and Z_m+1 of lane k into memory
+      ZR[k] = at(index(k), 0), ZI[k] = at(index(k), 1);
+      NR[k] = at(index(k) + 1, 0), NI[k] = at(index(k) + 1, 1);
+    };
     auto take = [&](int k) {  // lane k into memory
       const State& s = l[k]->s;
       m[k] = static_cast<int64_t>(s.m), dR[k] = s.dR, dI[k] = s.dI, zR[k] = s.zR, zI[k] = s.zI;
       absz[k] = l[k]->absz;
-      ZR[k] = at(index(k), 0), ZI[k] = at(index(k), 1);
-      NR[k] = at(index(k) + 1, 0), NI[k] = at(index(k) + 1, 1);
+      points(k);
       left[k] = std::min(l[k]->next_compare, max_iter_ - l[k]->i);
       done[k] = 0;
     };
@@ -332,6 +335,13 @@ class Perturbed {
     const __m256d dcR = _mm256_set_pd(l[3]->dcR, l[2]->dcR, l[1]->dcR, l[0]->dcR);
     const __m256d dcI = _mm256_set_pd(l[3]->dcI, l[2]->dcI, l[1]->dcI, l[0]->dcI);
     const __m256d scale = _mm256_set1_pd(scale_), unscale = _mm256_set1_pd(unscale_);
+    // x·2^-S and x·2^S, or x itself without a scale.
+    auto unscaled = [unscale](__m256d x) __attribute__((target("avx2"), always_inline)) {
+      return kScaled ? _mm256_mul_pd(x, unscale) : x;
+    };
+    auto scaled = [scale](__m256d x) __attribute__((target("avx2"), always_inline)) {
+      return kScaled ? _mm256_mul_pd(x, scale) : x;
+    };
     const __m256d four = _mm256_set1_pd(4.0), zero = _mm256_setzero_pd();
     const __m256d oneR = _mm256_set1_pd(at(1, 0)), oneI = _mm256_set1_pd(at(1, 1));
     const double* radii = start_radii_.data();
@@ -380,8 +390,7 @@ class Perturbed {
             skip<kScaled>(st, absz[k], lane.dcR, lane.dcI, *block, steps);
             m[k] = static_cast<int64_t>(st.m), dR[k] = st.dR, dI[k] = st.dI, zR[k] = st.zR;
             zI[k] = st.zI;
-            ZR[k] = at(index(k), 0), ZI[k] = at(index(k), 1);
-            NR[k] = at(index(k) + 1, 0), NI[k] = at(index(k) + 1, 1);
+            points(k);
             done[k] += steps;
             left[k] -= steps;
           }
@@ -389,13 +398,6 @@ class Perturbed {
           if (acted) continue;  // a lane that acted may skip again
         }
       }
-      // x·2^-S and x·2^S, or x itself without a scale.
-      auto unscaled = [unscale](__m256d x) __attribute__((target("avx2"), always_inline)) {
-        return kScaled ? _mm256_mul_pd(x, unscale) : x;
-      };
-      auto scaled = [scale](__m256d x) __attribute__((target("avx2"), always_inline)) {
-        return kScaled ? _mm256_mul_pd(x, scale) : x;
-      };
       const __m256d uR = unscaled(vzR), uI = unscaled(vzI);
       vabsz = _mm256_add_pd(_mm256_mul_pd(uR, uR), _mm256_mul_pd(uI, uI));
       const __m256d tR = _mm256_add_pd(_mm256_add_pd(vZR, vZR), unscaled(vdR));

@@ -246,28 +246,34 @@ namespace detail {
 
 namespace detail {
 
+// A c the steps take: a regular number of n limbs, or zero.
+[[gnu::always_inline]] inline bool TakesOrZero(mpfr_srcptr c, mp_size_t n) {
+  return mpfr_zero_p(c) || Takes(c, n);
+}
+
+// x + c for a c TakesOrZero takes: x itself when c is zero (x + 0 is x for a regular x), else
+// the rounded sum, in `sum`; nullptr when the sum is declined.
+[[gnu::always_inline]] inline const Result* Plus(const Result& x, mpfr_srcptr c, mp_size_t n,
+                                                 Result& sum) {
+  if (mpfr_zero_p(c)) return &x;
+  return AddSigned(x.number(), Of(c), c->_mpfr_sign, n, sum) ? &sum : nullptr;
+}
+
 [[gnu::always_inline]] inline bool OrbitStepOf(mpfr_ptr zR, mpfr_ptr zI, mpfr_ptr absz,
                                                mpfr_srcptr cR, mpfr_srcptr cI, mp_size_t n) {
-  if (!Takes(zR, n) || !Takes(zI, n) || absz->_mpfr_prec != 64 * n) return false;
-  const bool no_cR = mpfr_zero_p(cR), no_cI = mpfr_zero_p(cI);
-  if ((!no_cR && !Takes(cR, n)) || (!no_cI && !Takes(cI, n))) return false;
+  if (!Takes(zR, n) || !Takes(zI, n) || absz->_mpfr_prec != 64 * n || !TakesOrZero(cR, n) ||
+      !TakesOrZero(cI, n))
+    return false;
   const Number r = Of(zR), i = Of(zI);
   Result tmp, product, new_i, square, new_abs, difference, new_r;
   if (!Multiply(i, i, n, tmp) || !Multiply(Twice(r), i, n, product)) return false;
-  // x + 0 is x for a regular x.
-  const Result* im = &product;
-  if (!no_cI) {
-    if (!AddSigned(product.number(), Of(cI), cI->_mpfr_sign, n, new_i)) return false;
-    im = &new_i;
-  }
-  if (!Multiply(r, r, n, square) || !AddSigned(square.number(), tmp.number(), 1, n, new_abs) ||
+  const Result* im = Plus(product, cI, n, new_i);
+  if (im == nullptr || !Multiply(r, r, n, square) ||
+      !AddSigned(square.number(), tmp.number(), 1, n, new_abs) ||
       !AddSigned(new_abs.number(), Twice(tmp.number()), -1, n, difference))
     return false;
-  const Result* re = &difference;
-  if (!no_cR) {
-    if (!AddSigned(difference.number(), Of(cR), cR->_mpfr_sign, n, new_r)) return false;
-    re = &new_r;
-  }
+  const Result* re = Plus(difference, cR, n, new_r);
+  if (re == nullptr) return false;
   Put(zI, *im, n);
   Put(absz, new_abs, n);
   Put(zR, *re, n);
@@ -276,12 +282,11 @@ namespace detail {
 
 // The reference orbit's step on numbers of n limbs, every operation rounded as in
 //   sR = zR·zR;  sI = zI·zI;  (sR + sI > 4: beyond);  zI = 2·(zR·zI) + CI;  zR = (sR − sI) + CR
-// with `beyond` the escape test before the step (which then is not taken).
+// with `beyond` the escape test before the step (which then is not taken). 2·(zR·zI) is
+// (2·zR)·zI rounded: doubling is exact.
 [[gnu::always_inline]] inline bool ReferenceStepOf(mpfr_ptr zR, mpfr_ptr zI, mpfr_srcptr CR,
                                                    mpfr_srcptr CI, mp_size_t n, bool& beyond) {
-  if (!Takes(zR, n) || !Takes(zI, n)) return false;
-  const bool no_CR = mpfr_zero_p(CR), no_CI = mpfr_zero_p(CI);
-  if ((!no_CR && !Takes(CR, n)) || (!no_CI && !Takes(CI, n))) return false;
+  if (!Takes(zR, n) || !Takes(zI, n) || !TakesOrZero(CR, n) || !TakesOrZero(CI, n)) return false;
   const Number r = Of(zR), i = Of(zI);
   Result sR, sI, sum;
   if (!Multiply(r, r, n, sR) || !Multiply(i, i, n, sI) ||
@@ -291,18 +296,13 @@ namespace detail {
   beyond = sum.e > 3 || (sum.e == 3 && (sum.d[n - 1] != kTop || !AllZero(sum.d, n - 1)));
   if (beyond) return true;
   Result product, new_i, difference, new_r;
-  if (!Multiply(r, i, n, product)) return false;
-  const Number twice = Twice(product.number());
-  if (no_CI) {
-    if (twice.e > MPFR_EMAX_DEFAULT) return false;
-    product.e = twice.e;
-  } else if (!AddSigned(twice, Of(CI), CI->_mpfr_sign, n, new_i)) {
-    return false;
-  }
-  if (!AddSigned(sR.number(), sI.number(), -1, n, difference)) return false;
-  if (!no_CR && !AddSigned(difference.number(), Of(CR), CR->_mpfr_sign, n, new_r)) return false;
-  Put(zI, no_CI ? product : new_i, n);
-  Put(zR, no_CR ? difference : new_r, n);
+  if (!Multiply(Twice(r), i, n, product)) return false;
+  const Result* im = Plus(product, CI, n, new_i);
+  if (im == nullptr || !AddSigned(sR.number(), sI.number(), -1, n, difference)) return false;
+  const Result* re = Plus(difference, CR, n, new_r);
+  if (re == nullptr) return false;
+  Put(zI, *im, n);
+  Put(zR, *re, n);
   return true;
 }
 
@@ -312,7 +312,8 @@ template <class F>
 bool ForSize(mp_size_t n, F f) {
   return [&]<mp_size_t... N>(std::integer_sequence<mp_size_t, N...>) {
     bool result = false;
-    ((n == N + 1 && ((result = f(std::integral_constant<mp_size_t, N + 1>{})), true)) || ...);
+    static_cast<void>(
+        ((n == N + 1 && ((result = f(std::integral_constant<mp_size_t, N + 1>{})), true)) || ...));
     return result;
   }
   (std::make_integer_sequence<mp_size_t, kMostLimbs>{});

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/harness.h"
+#include "tests/support/mpfr_orbit_step.h"
 
 namespace {
 
@@ -66,20 +67,6 @@ void Expect(bool taken, const whole_limbs::Result& r, mpfr_srcptr mpfr, mp_size_
   if (!same) fuzz::Fail((std::string(what) + ": not MPFR's number").c_str());
 }
 
-// The explorers' orbit step in MPFR's calls.
-void ExpressionStep(mpfr_ptr zR, mpfr_ptr zI, mpfr_ptr absz, mpfr_srcptr cR, mpfr_srcptr cI,
-                    mpfr_ptr tmp, mpfr_ptr t) {
-  mpfr_sqr(tmp, zI, MPFR_RNDN);
-  mpfr_mul(t, zR, zI, MPFR_RNDN);
-  mpfr_mul_2ui(t, t, 1, MPFR_RNDN);
-  mpfr_add(zI, t, cI, MPFR_RNDN);
-  mpfr_sqr(t, zR, MPFR_RNDN);
-  mpfr_add(absz, t, tmp, MPFR_RNDN);
-  mpfr_mul_2ui(t, tmp, 1, MPFR_RNDN);
-  mpfr_sub(t, absz, t, MPFR_RNDN);
-  mpfr_add(zR, t, cR, MPFR_RNDN);
-}
-
 void PrintCount() {
   std::fprintf(stderr, "whole_limbs: %llu results compared in %llu inputs\n", compared, inputs);
 }
@@ -120,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mpfr_set_zero(absz.x, 1);
     mpfr_set(eR.x, a.x, MPFR_RNDN);
     mpfr_set(eI.x, b.x, MPFR_RNDN);
-    ExpressionStep(eR.x, eI.x, eabs.x, c.x, a.x, tmp.x, t.x);
+    MpfrOrbitStep(eR.x, eI.x, eabs.x, c.x, a.x, tmp.x, t.x);
     ++compared;
     if (whole_limbs::OrbitStep(zR.x, zI.x, absz.x, c.x, a.x, n)) {
       if (!mpfr_equal_p(zR.x, eR.x) || !mpfr_equal_p(zI.x, eI.x) || !mpfr_equal_p(absz.x, eabs.x))

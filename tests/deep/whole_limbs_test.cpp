@@ -10,6 +10,7 @@
 
 #include "deep/bigfloat.h"
 #include "deep/reference.h"
+#include "tests/support/mpfr_orbit_step.h"
 
 namespace {
 
@@ -212,15 +213,7 @@ TEST(WholeLimbs, OrbitStepsAreTheExpressions) {
       mpfr_set(eI, zI, MPFR_RNDN);
       mpfr_set_zero(eabs, 1);
       auto expression = [&](mpfr_ptr R, mpfr_ptr I, mpfr_ptr abs) {
-        mpfr_sqr(tmp, I, MPFR_RNDN);
-        mpfr_mul(t, R, I, MPFR_RNDN);
-        mpfr_mul_2ui(t, t, 1, MPFR_RNDN);
-        mpfr_add(I, t, cI, MPFR_RNDN);
-        mpfr_sqr(t, R, MPFR_RNDN);
-        mpfr_add(abs, t, tmp, MPFR_RNDN);
-        mpfr_mul_2ui(t, tmp, 1, MPFR_RNDN);
-        mpfr_sub(t, abs, t, MPFR_RNDN);
-        mpfr_add(R, t, cR, MPFR_RNDN);
+        MpfrOrbitStep(R, I, abs, cR, cI, tmp, t);
       };
       for (int step = 0; step < 200 && mpfr_cmp_ui(eabs, 4) < 0; ++step) {
         const bool zero = mpfr_zero_p(zR) || mpfr_zero_p(zI);
