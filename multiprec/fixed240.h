@@ -53,17 +53,17 @@ struct Num {
 };
 
 // A regular number of 240 bits.
-inline bool Takes(mpfr_srcptr x) {
+[[gnu::always_inline]] inline bool Takes(mpfr_srcptr x) {
   return x->_mpfr_prec == kPrec && x->_mpfr_exp > __MPFR_EXP_INF;
 }
 
-inline Num Load(mpfr_srcptr x) {
+[[gnu::always_inline]] inline Num Load(mpfr_srcptr x) {
   const Limb* d = x->_mpfr_d;
   return {{d[0], d[1], d[2], d[3]}, x->_mpfr_exp, x->_mpfr_sign};
 }
 
 // Into r, which has precision 240 and points at its four limbs.
-inline void Put(mpfr_ptr r, const Num& n) {
+[[gnu::always_inline]] inline void Put(mpfr_ptr r, const Num& n) {
   Limb* d = r->_mpfr_d;
   d[0] = n.d[0];
   d[1] = n.d[1];
@@ -111,8 +111,22 @@ struct Five {
 }
 
 // The high 64 bits of (hi:lo) << s, for s in 0..63.
-inline Limb ShiftedUp(Limb hi, Limb lo, unsigned s) {
+[[gnu::always_inline]] inline Limb ShiftedUp(Limb hi, Limb lo, unsigned s) {
   return (hi << s) | ((lo >> 1) >> (63 - s));
+}
+
+// The same with hi << s given as the product hi·m, m = 2^s.
+[[gnu::always_inline]] inline Limb UpByProduct(Limb hi, Limb lo, unsigned s, Limb m) {
+  return (hi * m) | ((lo >> 1) >> (63 - s));
+}
+
+// (hi:lo) one place up or down when `move` holds, else lo or hi unchanged: constant shifts
+// and a choice, cheaper than a shift by a variable count.
+[[gnu::always_inline]] inline Limb OneUpIf(bool move, Limb hi, Limb lo) {
+  return move ? (hi << 1) | (lo >> 63) : hi;
+}
+[[gnu::always_inline]] inline Limb OneDownIf(bool move, Limb hi, Limb lo) {
+  return move ? (lo >> 1) | (hi << 63) : lo;
 }
 
 // x + y + carry, with the carry out in `carry`; x - y - borrow likewise. The compiler's
@@ -183,8 +197,8 @@ inline Limb MulAdd(Limb a, Limb b, Limb x, Limb& carry) {
   // The shifts up as products by 2^s, so that only one shift count is in use.
   const unsigned s = static_cast<unsigned>(std::countl_zero(x.l3));
   const Limb m = Limb{1} << s;
-  auto up = [s, m](Limb hi, Limb lo) { return (hi * m) | ((lo >> 1) >> (63 - s)); };
-  x = {x.l0 * m, up(x.l1, x.l0), up(x.l2, x.l1), up(x.l3, x.l2)};
+  x = {x.l0 * m, UpByProduct(x.l1, x.l0, s, m), UpByProduct(x.l2, x.l1, s, m),
+       UpByProduct(x.l3, x.l2, s, m)};
   return shift + static_cast<int>(s);
 }
 
@@ -212,9 +226,11 @@ inline int Normalize(const Five& x, Four& top, bool& below) {
 [[gnu::always_inline]] inline bool ShiftRight(const Num& b, unsigned d, Four& w) {
   Four x{b.d[0], b.d[1], b.d[2], b.d[3]};
   Limb lost = 0;
-  for (unsigned q = d / 64; q > 0; --q) {  // usually none
-    lost |= x.l0;
-    x = {x.l1, x.l2, x.l3, 0};
+  if (d >= 64) [[unlikely]] {
+    for (unsigned q = d / 64; q > 0; --q) {
+      lost |= x.l0;
+      x = {x.l1, x.l2, x.l3, 0};
+    }
   }
   // hi << (64 - s) as a product by 2^(64 - s) (0 for s = 0), so that only one shift count
   // is in use.
@@ -236,8 +252,8 @@ inline constexpr mpfr_exp_t kFar = 242;
                                                 Num& r) {
   // Below 1/2, one place up: constant shifts and a choice, cheaper than a variable shift.
   const bool low = (p7 >> 63) == 0;
-  auto up = [low](Limb hi, Limb lo) { return low ? (hi << 1) | (lo >> 63) : hi; };
-  const Four x{up(p4, p3), up(p5, p4), up(p6, p5), up(p7, p6)};
+  const Four x{OneUpIf(low, p4, p3), OneUpIf(low, p5, p4), OneUpIf(low, p6, p5),
+               OneUpIf(low, p7, p6)};
   return Round(x, (p0 | p1 | p2 | (low ? p3 << 1 : p3)) != 0, e - low, sign, r);
 }
 
@@ -252,7 +268,7 @@ struct Column {
     const Limb l0 = AddCarry(static_cast<Limb>(low), static_cast<Limb>(p), carry);
     const Limb l1 = AddCarry(static_cast<Limb>(low >> 64), static_cast<Limb>(p >> 64), carry);
     low = (Wide{l1} << 64) | l0;
-    high += carry;
+    high = AddCarry(high, 0, carry);
   }
   [[gnu::always_inline]] Limb Take() {
     const Limb taken = static_cast<Limb>(low);
@@ -294,8 +310,8 @@ struct Column {
     const Limb x3 = AddCarry(ad[3], w.l3, carry);
     // A carry into a new leading bit: one place down, chosen without a branch.
     const bool c = carry != 0;
-    auto down = [c](Limb hi, Limb lo) { return c ? (lo >> 1) | (hi << 63) : lo; };
-    const Four x{down(x1, x0), down(x2, x1), down(x3, x2), down(1, x3)};
+    const Four x{OneDownIf(c, x1, x0), OneDownIf(c, x2, x1), OneDownIf(c, x3, x2),
+                 OneDownIf(c, 1, x3)};
     return Round(x, sticky || (c && (x0 & 1) != 0), ea + c, sa, r);
   }
 
@@ -311,8 +327,8 @@ struct Column {
   x.l3 = SubBorrow(ad[3], w.l3, borrow);
   if (d >= 2) {  // the difference is above 1/4: at most one place up, chosen without a branch
     const bool c = (x.l3 >> 63) == 0;
-    auto up = [c](Limb hi, Limb lo) { return c ? (hi << 1) | (lo >> 63) : hi; };
-    const Four y{c ? x.l0 << 1 : x.l0, up(x.l1, x.l0), up(x.l2, x.l1), up(x.l3, x.l2)};
+    const Four y{c ? x.l0 << 1 : x.l0, OneUpIf(c, x.l1, x.l0), OneUpIf(c, x.l2, x.l1),
+                 OneUpIf(c, x.l3, x.l2)};
     return Round(y, sticky, ea - c, sa, r);
   }
   if ((x.l0 | x.l1 | x.l2 | x.l3) == 0) return false;  // zero: MPFR signs it
