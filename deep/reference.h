@@ -52,9 +52,11 @@ class ReferenceOrbit {
   // Z_a − Z_b, each part computed at the orbit's precision and then rounded to FloatExp.
   void difference(size_t a, size_t b, FloatExp& re, FloatExp& im) const;
 
- private:
-  // Z_m's real (part 0) or imaginary (part 1) value, viewed as an MPFR number.
+  // Z_m's real (part 0) or imaginary (part 1) value at the orbit's precision, viewed as an MPFR
+  // number (read only).
   void view(size_t m, int part, __mpfr_struct& out) const;
+
+ private:
   void keep(mpfr_srcptr x);
 
   mpfr_prec_t prec_;

@@ -284,25 +284,89 @@ namespace detail {
 //   sR = zR·zR;  sI = zI·zI;  (sR + sI > 4: beyond);  zI = 2·(zR·zI) + CI;  zR = (sR − sI) + CR
 // with `beyond` the escape test before the step (which then is not taken). 2·(zR·zI) is
 // (2·zR)·zI rounded: doubling is exact.
+// Whether x > 4, which is 0.1·2^3: a larger exponent, or that one and more than its top bit.
+[[gnu::always_inline]] inline bool AboveFour(const Result& x, mp_size_t n) {
+  return x.e > 3 || (x.e == 3 && (x.d[n - 1] != kTop || !AllZero(x.d, n - 1)));
+}
+
+// z = +0 + c for a c TakesOrZero takes: c itself, or +0 when c is a zero.
+inline void SetZeroPlus(mpfr_ptr z, mpfr_srcptr c) {
+  if (mpfr_zero_p(c))
+    mpfr_set_zero(z, 1);
+  else
+    mpfr_set(z, c, MPFR_RNDN);
+}
+
+// Whether two results are the same number.
+[[gnu::always_inline]] inline bool Same(const Result& a, const Result& b, mp_size_t n) {
+  if (a.e != b.e || a.sign != b.sign) return false;
+  for (mp_size_t k = 0; k < n; ++k)
+    if (a.d[k] != b.d[k]) return false;
+  return true;
+}
+
+// The reference step where zR or zI (or both) is zero, as on the axes (a centre on the real
+// axis keeps zI = 0): the zero's square is +0 and its product with the other a zero of their
+// signs' product, so that zI = (that zero) + CI and zR = ±(the other's square) + CR, with
+// MPFR's signs for sums of zeros (−0 only when both are −0).
+[[gnu::always_inline]] inline bool ReferenceStepOnAxis(mpfr_ptr zR, mpfr_ptr zI, mpfr_srcptr CR,
+                                                       mpfr_srcptr CI, mp_size_t n, bool& beyond) {
+  const bool zero_r = mpfr_zero_p(zR), zero_i = mpfr_zero_p(zI);
+  if (zR->_mpfr_prec != 64 * n || zI->_mpfr_prec != 64 * n || (!zero_r && !Takes(zR, n)) ||
+      (!zero_i && !Takes(zI, n)) || !TakesOrZero(CR, n) || !TakesOrZero(CI, n))
+    return false;
+  const int product_sign = zR->_mpfr_sign * zI->_mpfr_sign;
+  Result square, new_r;
+  const Result* re = nullptr;
+  if (!(zero_r && zero_i)) {
+    const Number other = Of(zero_r ? zI : zR);
+    if (!Multiply(other, other, n, square)) return false;
+    beyond = AboveFour(square, n);
+    if (beyond) return true;
+    if (zero_r) square.sign = -square.sign;  // +0 − zI²
+    re = Plus(square, CR, n, new_r);
+    if (re == nullptr) return false;
+  }
+  beyond = false;
+  if (!mpfr_zero_p(CI))
+    mpfr_set(zI, CI, MPFR_RNDN);
+  else
+    mpfr_set_zero(zI, product_sign < 0 && CI->_mpfr_sign < 0 ? -1 : 1);
+  if (re != nullptr)
+    Put(zR, *re, n);
+  else
+    SetZeroPlus(zR, CR);  // (+0 − +0) + CR
+  return true;
+}
+
 [[gnu::always_inline]] inline bool ReferenceStepOf(mpfr_ptr zR, mpfr_ptr zI, mpfr_srcptr CR,
                                                    mpfr_srcptr CI, mp_size_t n, bool& beyond) {
+  if (mpfr_zero_p(zR) || mpfr_zero_p(zI)) return ReferenceStepOnAxis(zR, zI, CR, CI, n, beyond);
   if (!Takes(zR, n) || !Takes(zI, n) || !TakesOrZero(CR, n) || !TakesOrZero(CI, n)) return false;
   const Number r = Of(zR), i = Of(zI);
   Result sR, sI, sum;
   if (!Multiply(r, r, n, sR) || !Multiply(i, i, n, sI) ||
       !AddSigned(sR.number(), sI.number(), 1, n, sum))
     return false;
-  // 4 is 0.1·2^3: a sum above it has a larger exponent, or that one and more than its top bit.
-  beyond = sum.e > 3 || (sum.e == 3 && (sum.d[n - 1] != kTop || !AllZero(sum.d, n - 1)));
+  beyond = AboveFour(sum, n);
   if (beyond) return true;
   Result product, new_i, difference, new_r;
   if (!Multiply(Twice(r), i, n, product)) return false;
   const Result* im = Plus(product, CI, n, new_i);
-  if (im == nullptr || !AddSigned(sR.number(), sI.number(), -1, n, difference)) return false;
-  const Result* re = Plus(difference, CR, n, new_r);
-  if (re == nullptr) return false;
+  if (im == nullptr) return false;
+  // sR − sI is +0 when the squares are equal (as on the orbits of exact points like i).
+  const Result* re = nullptr;
+  if (AddSigned(sR.number(), sI.number(), -1, n, difference)) {
+    re = Plus(difference, CR, n, new_r);
+    if (re == nullptr) return false;
+  } else if (!Same(sR, sI, n)) {
+    return false;
+  }
   Put(zI, *im, n);
-  Put(zR, *re, n);
+  if (re != nullptr)
+    Put(zR, *re, n);
+  else
+    SetZeroPlus(zR, CR);
   return true;
 }
 

@@ -1,8 +1,9 @@
 // The whole-limb kernel against MPFR: per input a size of 1 to kMostLimbs limbs, then kRounds
 // rounds, each making three regular operands from the input (then from a generator seeded by
 // it) and comparing the kernel's sums, differences, products and squares with MPFR's, bit for
-// bit, and its orbit step with the expression's MPFR calls. At exit the process prints how
-// many results it compared: "whole_limbs: N results compared in M inputs".
+// bit, its orbit step with the expression's MPFR calls, and its reference step (with parts of z
+// and C that may be zeros of either sign) with the reference orbit's MPFR calls. At exit the
+// process prints how many results it compared: "whole_limbs: N results compared in M inputs".
 #include "deep/whole_limbs.h"
 
 #include <cstdio>
@@ -54,6 +55,19 @@ void MakeOperand(fuzz::Source& in, mp_size_t n, mpfr_srcptr previous, mpfr_ptr x
 
 unsigned long long compared = 0, inputs = 0;
 
+// The same number, a zero's sign too.
+bool Identical(mpfr_srcptr a, mpfr_srcptr b) {
+  return mpfr_equal_p(a, b) && mpfr_signbit(a) == mpfr_signbit(b);
+}
+
+// x = v, or a zero whose sign the next bit of `zeros` gives when its own bit is set.
+void MaybeZero(mpfr_ptr x, mpfr_srcptr v, unsigned zeros, int bit) {
+  if ((zeros >> bit & 1) == 0)
+    mpfr_set(x, v, MPFR_RNDN);
+  else
+    mpfr_set_zero(x, (zeros >> (bit + 1) & 1) != 0 ? -1 : 1);
+}
+
 // The kernel's result (or its refusal, only for a zero) against MPFR's.
 void Expect(bool taken, const whole_limbs::Result& r, mpfr_srcptr mpfr, mp_size_t n,
             const char* what) {
@@ -83,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++inputs;
   fuzz::Source in(data, size);
   const mp_size_t n = 1 + in.Byte() % whole_limbs::kMostLimbs;
-  Number a(n), b(n), c(n), expected(n), zR(n), zI(n), absz(n), eR(n), eI(n), eabs(n), tmp(n), t(n);
+  Number a(n), b(n), c(n), expected(n), zR(n), zI(n), absz(n), eR(n), eI(n), eabs(n), tmp(n), t(n),
+      CR(n), CI(n);
   mpfr_set_ui(c.x, 1, MPFR_RNDN);
   whole_limbs::Result r;
   for (int round = 0; round < kRounds; ++round) {
@@ -114,6 +129,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Fail("orbit step: not the expression's numbers");
     } else if (!mpfr_equal_p(zR.x, a.x) || !mpfr_equal_p(zI.x, b.x) || !mpfr_zero_p(absz.x)) {
       fuzz::Fail("orbit step: declined but changed its numbers");
+    }
+
+    // One reference step from z = a + bi with C = c + ai, any of the four parts maybe a zero.
+    const unsigned zeros = in.Byte();
+    MaybeZero(zR.x, a.x, zeros, 0);
+    MaybeZero(zI.x, b.x, zeros, 2);
+    MaybeZero(CR.x, c.x, zeros, 4);
+    MaybeZero(CI.x, a.x, zeros, 6);
+    mpfr_set(eR.x, zR.x, MPFR_RNDN);
+    mpfr_set(eI.x, zI.x, MPFR_RNDN);
+    mpfr_set(a.x, zR.x, MPFR_RNDN);
+    mpfr_set(b.x, zI.x, MPFR_RNDN);
+    const bool beyond = MpfrReferenceStep(eR.x, eI.x, CR.x, CI.x, tmp.x, t.x, expected.x);
+    ++compared;
+    bool kernel_beyond = false;
+    if (whole_limbs::ReferenceStep(zR.x, zI.x, CR.x, CI.x, n, kernel_beyond)) {
+      if (kernel_beyond != beyond) fuzz::Fail("reference step: not MPFR's escape test");
+      if (!Identical(zR.x, eR.x) || !Identical(zI.x, eI.x))
+        fuzz::Fail("reference step: not the MPFR calls' numbers");
+    } else if (!Identical(zR.x, a.x) || !Identical(zI.x, b.x)) {
+      fuzz::Fail("reference step: declined but changed its numbers");
     }
   }
   return 0;

@@ -241,8 +241,8 @@ TEST(WholeLimbs, OrbitStepsAreTheExpressions) {
 
 namespace {
 
-// The reference orbit made in the kernel is the one made in MPFR's calls: the same points
-// (any difference in the last bits would grow to the doubles along these orbits), the same end.
+// The reference orbit made in the kernel is the one made in MPFR's calls: the same points at
+// precision P, zeros with their signs, and the same end.
 TEST(WholeLimbs, ReferenceOrbitsAreMpfrs) {
   struct Case {
     const char* cR;
@@ -250,8 +250,12 @@ TEST(WholeLimbs, ReferenceOrbitsAreMpfrs) {
   };
   const Case cases[] = {
       {"-0.743643887037158704752191506114774", "0.131825904205311970493132056385139"},
-      {"0", "1"},            // a Misiurewicz point: zero parts all along
-      {"-1.75", "0"},        // the real axis
+      {"0", "1"},            // a Misiurewicz point: a zero part at every other point
+      {"0", "-1"},           // and its mirror image: zeros of both signs
+      {"-1.75", "0"},        // the real axis: zI = 0 all along
+      {"-2", "-0"},          // the real axis' end, with a negative zero for CI
+      {"-0", "0"},           // 0 all along
+      {"0.25", "0"},         // the cusp on the axis
       {"0.3", "0.5"},        // escapes
       {"2.1", "0.01"},       // |Z|^2 between 4 and 8 at once
       {"-0.1011", "0.9563"}  // a period-3 bulb's edge
@@ -270,7 +274,13 @@ TEST(WholeLimbs, ReferenceOrbitsAreMpfrs) {
       ASSERT_EQ(kernel.size(), mpfr.size());
       EXPECT_EQ(kernel.escaped(), mpfr.escaped());
       for (size_t m = 0; m < mpfr.size(); ++m)
-        ASSERT_TRUE(kernel.re(m) == mpfr.re(m) && kernel.im(m) == mpfr.im(m)) << m;
+        for (int part = 0; part < 2; ++part) {
+          __mpfr_struct k, x;
+          kernel.view(m, part, k);
+          mpfr.view(m, part, x);
+          ASSERT_TRUE(mpfr_equal_p(&k, &x) && mpfr_signbit(&k) == mpfr_signbit(&x))
+              << "point " << m << " part " << part;
+        }
       mpfr_clears(cR, cI, static_cast<mpfr_ptr>(nullptr));
     }
   }
