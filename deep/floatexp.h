@@ -15,18 +15,41 @@ class FloatExp {
  public:
   FloatExp() = default;
   FloatExp(double d) { set(d, 0); }  // implicit, like the built-in conversions
+  // x rounded to 53 bits, nearest with ties to even (mpfr_get_d_2exp's rounding): read off the
+  // limbs of a regular number, MPFR's call for the others.
   static FloatExp of(mpfr_srcptr x) {
-    if (mpfr_zero_p(x)) return {};
-    long e;
-    const double m = mpfr_get_d_2exp(&e, x, MPFR_RNDN);
     FloatExp r;
-    r.set(m, e);
+    if (mpfr_zero_p(x)) return r;
+    long e;
+    if (!mpfr_regular_p(x)) {
+      r.set(mpfr_get_d_2exp(&e, x, MPFR_RNDN), e);
+      return r;
+    }
+    const mp_limb_t* d = x->_mpfr_d;
+    const mp_size_t n = (mpfr_get_prec(x) - 1) / GMP_NUMB_BITS + 1;
+    const uint64_t top = d[n - 1];  // its leading bit set; the bits below the precision are 0
+    uint64_t q = top >> 11;         // 53 bits
+    const bool round = (top >> 10 & 1) != 0;
+    bool below = (top & 0x3ff) != 0;
+    for (mp_size_t k = n - 2; k >= 0 && !below; --k) below = d[k] != 0;
+    e = mpfr_get_exp(x);
+    if (round && (below || (q & 1) != 0) && ++q == uint64_t{1} << 53) q >>= 1, ++e;
+    r.m_ = std::ldexp(static_cast<double>(q), -53);
+    if (mpfr_signbit(x)) r.m_ = -r.m_;
+    r.e_ = e;
     return r;
   }
 
   // The value as a double: 0 below double's range, infinite above.
   double to_double() const {
     return std::ldexp(m_, static_cast<int>(std::clamp<int64_t>(e_, -4000, 4000)));
+  }
+  // The double nearest x, as mpfr_get_d(x, MPFR_RNDN) gives it, with x_rounded = of(x): the
+  // same number wherever double's own 53 bits hold it (no second rounding), MPFR's call below.
+  static double nearest_double(mpfr_srcptr x, const FloatExp& x_rounded) {
+    if (x_rounded.m_ == 0 || x_rounded.e_ < -1020 || x_rounded.e_ > 1024)
+      return mpfr_get_d(x, MPFR_RNDN);
+    return x_rounded.to_double();
   }
   bool is_zero() const { return m_ == 0; }
   int64_t exponent() const { return e_; }  // 2^(e-1) <= |x| < 2^e; meaningless for 0

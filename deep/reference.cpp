@@ -31,10 +31,10 @@ ReferenceOrbit::ReferenceOrbit(mpfr_srcptr CR, mpfr_srcptr CI, mpfr_prec_t prec,
   for (size_t m = 0; m < most; ++m) {
     keep(zR.x);
     keep(zI.x);
-    xy_.push_back(mpfr_get_d(zR.x, MPFR_RNDN));
-    xy_.push_back(mpfr_get_d(zI.x, MPFR_RNDN));
     re_x_.push_back(FloatExp::of(zR.x));
     im_x_.push_back(FloatExp::of(zI.x));
+    xy_.push_back(FloatExp::nearest_double(zR.x, re_x_.back()));
+    xy_.push_back(FloatExp::nearest_double(zI.x, im_x_.back()));
     // Z^2 + C: (zR^2 − zI^2 + CR) + i(2·zR·zI + CI), unless |Z|^2 > 4; in the whole-limb
     // kernel where it takes the numbers, else in MPFR's calls: the same numbers.
     bool beyond = false;
