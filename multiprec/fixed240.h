@@ -523,7 +523,7 @@ inline bool DivideLimb(const Num& a, Limb m, mpfr_exp_t k, int sign, Num& r) {
 }
 
 // a <=> b as -1, 0 or 1.
-inline int Compare(const Num& a, const Num& b) {
+[[gnu::always_inline]] inline int Compare(const Num& a, const Num& b) {
   if (a.sign != b.sign) return a.sign < 0 ? -1 : 1;
   const int magnitude = a.e != b.e ? (a.e < b.e ? -1 : 1) : detail::CompareLimbs(a.d, b.d);
   return a.sign < 0 ? -magnitude : magnitude;
@@ -630,7 +630,7 @@ inline bool Abs(mpfr_ptr r, mpfr_srcptr a) {
 }
 
 // a <=> b, for two numbers the kernel takes.
-inline int Compare(mpfr_srcptr a, mpfr_srcptr b) {
+[[gnu::always_inline]] inline int Compare(mpfr_srcptr a, mpfr_srcptr b) {
   return Compare(Load(a), Load(b));
 }
 

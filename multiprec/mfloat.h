@@ -196,29 +196,30 @@ inline mfloat fabs(mfloat a) noexcept {
 }
 
 // The kernel's a <=> b when it takes both numbers.
-inline bool KernelOrder(const mfloat& a, const mfloat& b, int& order) noexcept {
+[[gnu::always_inline]] inline bool KernelOrder(const mfloat& a, const mfloat& b,
+                                               int& order) noexcept {
   if (!fixed240::Takes(a.get_mpfr()) || !fixed240::Takes(b.get_mpfr())) return false;
   order = fixed240::Compare(a.get_mpfr(), b.get_mpfr());
   return true;
 }
 
-inline bool operator==(const mfloat& a, const mfloat& b) noexcept {
+[[gnu::always_inline]] inline bool operator==(const mfloat& a, const mfloat& b) noexcept {
   int o;
   return KernelOrder(a, b, o) ? o == 0 : mpfr_equal_p(a.get_mpfr(), b.get_mpfr()) != 0;
 }
-inline bool operator<(const mfloat& a, const mfloat& b) noexcept {
+[[gnu::always_inline]] inline bool operator<(const mfloat& a, const mfloat& b) noexcept {
   int o;
   return KernelOrder(a, b, o) ? o < 0 : mpfr_less_p(a.get_mpfr(), b.get_mpfr()) != 0;
 }
-inline bool operator<=(const mfloat& a, const mfloat& b) noexcept {
+[[gnu::always_inline]] inline bool operator<=(const mfloat& a, const mfloat& b) noexcept {
   int o;
   return KernelOrder(a, b, o) ? o <= 0 : mpfr_lessequal_p(a.get_mpfr(), b.get_mpfr()) != 0;
 }
-inline bool operator>(const mfloat& a, const mfloat& b) noexcept {
+[[gnu::always_inline]] inline bool operator>(const mfloat& a, const mfloat& b) noexcept {
   int o;
   return KernelOrder(a, b, o) ? o > 0 : mpfr_greater_p(a.get_mpfr(), b.get_mpfr()) != 0;
 }
-inline bool operator>=(const mfloat& a, const mfloat& b) noexcept {
+[[gnu::always_inline]] inline bool operator>=(const mfloat& a, const mfloat& b) noexcept {
   int o;
   return KernelOrder(a, b, o) ? o >= 0 : mpfr_greaterequal_p(a.get_mpfr(), b.get_mpfr()) != 0;
 }
