@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -54,20 +55,20 @@ class FloatExp {
   bool is_zero() const { return m_ == 0; }
   int64_t exponent() const { return e_; }  // 2^(e-1) <= |x| < 2^e; meaningless for 0
 
-  friend FloatExp operator*(const FloatExp& a, const FloatExp& b) {
+  [[gnu::always_inline]] friend FloatExp operator*(const FloatExp& a, const FloatExp& b) {
     FloatExp r;
     r.set(a.m_ * b.m_, a.e_ + b.e_);
     return r;
   }
-  friend FloatExp operator+(const FloatExp& a, const FloatExp& b) {
+  [[gnu::always_inline]] friend FloatExp operator+(const FloatExp& a, const FloatExp& b) {
     if (a.m_ == 0) return b;
     if (b.m_ == 0) return a;
     const int64_t d = a.e_ - b.e_;
     FloatExp r;
     if (d >= 0)
-      r.set(a.m_ + (d > 64 ? 0.0 : std::ldexp(b.m_, static_cast<int>(-d))), a.e_);
+      r.set(a.m_ + (d > 64 ? 0.0 : b.m_ * down(d)), a.e_);
     else
-      r.set(b.m_ + (d < -64 ? 0.0 : std::ldexp(a.m_, static_cast<int>(d))), b.e_);
+      r.set(b.m_ + (d < -64 ? 0.0 : a.m_ * down(-d)), b.e_);
     return r;
   }
   friend FloatExp operator/(const FloatExp& a, const FloatExp& b) {
@@ -80,8 +81,12 @@ class FloatExp {
     r.m_ = -r.m_;
     return r;
   }
-  friend FloatExp operator-(const FloatExp& a, const FloatExp& b) { return a + (-b); }
-  friend bool operator<(const FloatExp& a, const FloatExp& b) { return (a - b).m_ < 0; }
+  [[gnu::always_inline]] friend FloatExp operator-(const FloatExp& a, const FloatExp& b) {
+    return a + (-b);
+  }
+  [[gnu::always_inline]] friend bool operator<(const FloatExp& a, const FloatExp& b) {
+    return (a - b).m_ < 0;
+  }
   friend FloatExp fabs(const FloatExp& a) {
     FloatExp r = a;
     r.m_ = std::fabs(r.m_);
@@ -94,15 +99,29 @@ class FloatExp {
   }
 
  private:
-  void set(double m, int64_t e) {
-    if (m == 0 || !std::isfinite(m)) {
-      m_ = m;
-      e_ = 0;
+  // 2^-d for 0 <= d <= 64: a product by it scales a significand exactly, as ldexp would.
+  [[gnu::always_inline]] static double down(int64_t d) {
+    return std::bit_cast<double>(static_cast<uint64_t>(1023 - d) << 52);
+  }
+
+  // m·2^e with m's significand brought into [1/2, 1) as frexp does it, by its exponent field
+  // (frexp itself for zeros, subnormal numbers, infinities and NaN).
+  [[gnu::always_inline]] void set(double m, int64_t e) {
+    const uint64_t bits = std::bit_cast<uint64_t>(m);
+    const int64_t field = static_cast<int64_t>(bits >> 52 & 0x7ff);
+    if (field == 0 || field == 0x7ff) [[unlikely]] {
+      if (m == 0 || !std::isfinite(m)) {
+        m_ = m;
+        e_ = 0;
+        return;
+      }
+      int k;
+      m_ = std::frexp(m, &k);
+      e_ = e + k;
       return;
     }
-    int k;
-    m_ = std::frexp(m, &k);
-    e_ = e + k;
+    m_ = std::bit_cast<double>((bits & ~(uint64_t{0x7ff} << 52)) | (uint64_t{1022} << 52));
+    e_ = e + (field - 1022);
   }
 
   double m_ = 0;
