@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "explorer/morvante.h"
 #include "tests/deep/agreement.h"
@@ -66,23 +67,35 @@ double morvante_ns_per_iteration(int16_t maxx, int16_t maxy) {
   return seconds_since(t0) * 1e9 / static_cast<double>(n);
 }
 
+// The fastest of a few runs of f (as many as fit in about a second, at most five; one when a
+// run takes longer), so that a short drawing is not measured on a moment the machine is busy.
+template <class F>
+double fastest_seconds(F f) {
+  double best = 1e30, spent = 0;
+  for (int run = 0; run < 5 && spent < 1; ++run) {
+    const auto t0 = Clock::now();
+    f();
+    const double s = seconds_since(t0);
+    best = std::min(best, s);
+    spent += s;
+  }
+  return best;
+}
+
 void compare(const DeepView& d) {
-  auto t0 = Clock::now();
   const explorer::Frame<bigfloat> frame = deeptest::frame_of(d);
-  const deep::ReferenceOrbit ref(frame.view.centerR.get_mpfr(), frame.view.centerI.get_mpfr(),
-                                 frame.k.ONE.precision(), static_cast<size_t>(d.max_iter) + 2);
-  const double reference = seconds_since(t0);
-  t0 = Clock::now();
-  const auto fast = deeptest::in_lanes(d, std::thread::hardware_concurrency());
-  const double perturbed = seconds_since(t0);
+  const double reference = fastest_seconds([&] {
+    const deep::ReferenceOrbit ref(frame.view.centerR.get_mpfr(), frame.view.centerI.get_mpfr(),
+                                   frame.k.ONE.precision(), static_cast<size_t>(d.max_iter) + 2);
+  });
+  // Both drawings from the view's numbers, read once (as a zoom gives them, without text).
+  std::vector<explorer::Classification> fast, slow;
+  const double perturbed = fastest_seconds(
+      [&] { fast = deeptest::in_lanes(d, frame, std::thread::hardware_concurrency()); });
   // The direct definition as the tests' oracle computes it, on MPFR's calls, and with the
   // whole-limb kernel FATHOM's own P-bit pixels use.
-  t0 = Clock::now();
-  const auto slow = deeptest::direct(d);
-  const double direct = seconds_since(t0);
-  t0 = Clock::now();
-  deeptest::direct(d, true);
-  const double direct_kernel = seconds_since(t0);
+  const double direct = fastest_seconds([&] { slow = deeptest::direct(d, frame); });
+  const double direct_kernel = fastest_seconds([&] { deeptest::direct(d, frame, true); });
   const deeptest::Agreement a =
       deeptest::agreement(d, deeptest::colours(d, slow), deeptest::colours(d, fast));
   std::printf(
@@ -192,9 +205,15 @@ void report(const std::set<std::string>& parts) {
     if (wanted("skips")) compare_skips(d);
   for (const DeepView& d : {views[0], views[1], views[3]}) {
     if (!wanted("lanes")) break;
-    const double morvante = morvante_ns_per_iteration(160, 120);
-    const double four = fathom_ns_per_iteration(d, true), two = fathom_ns_per_iteration(d, false);
-    const double alone = fathom_alone_ns_per_iteration(d);
+    // Each the fastest of three runs, taken in turn, so that a busy moment of the machine
+    // falls on no one of them alone.
+    double morvante = 1e30, four = 1e30, two = 1e30, alone = 1e30;
+    for (int run = 0; run < 3; ++run) {
+      morvante = std::min(morvante, morvante_ns_per_iteration(160, 120));
+      four = std::min(four, fathom_ns_per_iteration(d, true));
+      two = std::min(two, fathom_ns_per_iteration(d, false));
+      alone = std::min(alone, fathom_alone_ns_per_iteration(d));
+    }
     std::printf(
         "one worker, ns per iteration: FATHOM %-22s %5.2f in lanes (%5.2f two in plain code, "
         "%5.2f one pixel at a time), MORVANTE %.2f: %.2fx (plain code %.2fx)\n",

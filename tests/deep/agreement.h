@@ -95,9 +95,10 @@ inline std::vector<int> colours(const DeepView& d, const std::vector<Classificat
 }
 
 // The direct definition: every pixel iterated at P bits on MPFR's own calls, so that the oracle
-// shares no arithmetic with FATHOM; or, with `kernel`, in the whole-limb kernel.
-inline std::vector<Classification> direct(const DeepView& d, bool kernel = false) {
-  const explorer::Frame<bigfloat> f = frame_of(d);
+// shares no arithmetic with FATHOM; or, with `kernel`, in the whole-limb kernel. The frame is
+// d's (frame_of), given where the view's texts are read once for several drawings.
+inline std::vector<Classification> direct(const DeepView& d, const explorer::Frame<bigfloat>& f,
+                                          bool kernel = false) {
   allow_whole_limbs = kernel;
   std::vector<Classification> out = classify_all(d, [&](int ix, int iy) {
     return explorer::classify<FathomVariant>(FathomVariant::real_of_column(ix, f.maxx, f.view),
@@ -106,6 +107,9 @@ inline std::vector<Classification> direct(const DeepView& d, bool kernel = false
   });
   allow_whole_limbs = true;
   return out;
+}
+inline std::vector<Classification> direct(const DeepView& d, bool kernel = false) {
+  return direct(d, frame_of(d), kernel);
 }
 
 template <bool kRebase = true>
@@ -137,14 +141,19 @@ std::vector<Classification> by_workers(const Renderer& renderer, uint64_t pixels
 // (perturbed pixels two side by side), in the order of classify_all; kSkip false: without
 // skipped steps.
 template <bool kSkip = true>
-std::vector<Classification> in_lanes(const DeepView& d, unsigned workers = 4) {
-  const deep::PerturbationRenderer<FathomVariant, true, kSkip> r(frame_of(d));
+std::vector<Classification> in_lanes(const DeepView& d, const explorer::Frame<bigfloat>& f,
+                                     unsigned workers) {
+  const deep::PerturbationRenderer<FathomVariant, true, kSkip> r(f);
   const size_t below = static_cast<size_t>(FathomVariant::kFirstRow * d.maxx);  // rows not drawn
   std::vector<Classification> out(below);
   const std::vector<Classification> drawn =
       by_workers(r, static_cast<uint64_t>(d.maxx) * static_cast<uint64_t>(d.maxy) - below, workers);
   out.insert(out.end(), drawn.begin(), drawn.end());
   return out;
+}
+template <bool kSkip = true>
+std::vector<Classification> in_lanes(const DeepView& d, unsigned workers = 4) {
+  return in_lanes<kSkip>(d, frame_of(d), workers);
 }
 
 struct Agreement {
