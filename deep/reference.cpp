@@ -80,10 +80,12 @@ size_t ReferenceOrbit::most_points(mpfr_prec_t prec) {
 void ReferenceOrbit::keep(mpfr_srcptr x) {
   kinds_.push_back(mpfr_custom_get_kind(x));
   exponents_.push_back(mpfr_regular_p(x) ? mpfr_custom_get_exp(x) : 0);
-  const size_t at = significands_.size();
-  significands_.resize(at + limbs_);
-  if (mpfr_regular_p(x))
-    std::memcpy(&significands_[at], mpfr_custom_get_significand(x), limbs_ * sizeof(mp_limb_t));
+  if (mpfr_regular_p(x)) {
+    const auto* d = static_cast<const mp_limb_t*>(mpfr_custom_get_significand(x));
+    significands_.insert(significands_.end(), d, d + limbs_);
+  } else {
+    significands_.resize(significands_.size() + limbs_);
+  }
 }
 
 void ReferenceOrbit::view(size_t m, int part, __mpfr_struct& out) const {
