@@ -280,10 +280,6 @@ namespace detail {
   return true;
 }
 
-// The reference orbit's step on numbers of n limbs, every operation rounded as in
-//   sR = zR·zR;  sI = zI·zI;  (sR + sI > 4: beyond);  zI = 2·(zR·zI) + CI;  zR = (sR − sI) + CR
-// with `beyond` the escape test before the step (which then is not taken). 2·(zR·zI) is
-// (2·zR)·zI rounded: doubling is exact.
 // Whether x > 4, which is 0.1·2^3: a larger exponent, or that one and more than its top bit.
 [[gnu::always_inline]] inline bool AboveFour(const Result& x, mp_size_t n) {
   return x.e > 3 || (x.e == 3 && (x.d[n - 1] != kTop || !AllZero(x.d, n - 1)));
@@ -339,6 +335,10 @@ inline void SetZeroPlus(mpfr_ptr z, mpfr_srcptr c) {
   return true;
 }
 
+// The reference orbit's step on numbers of n limbs, every operation rounded as in
+//   sR = zR·zR;  sI = zI·zI;  (sR + sI > 4: beyond);  zI = 2·(zR·zI) + CI;  zR = (sR − sI) + CR
+// with `beyond` the escape test before the step (which then is not taken). 2·(zR·zI) is
+// (2·zR)·zI rounded: doubling is exact.
 [[gnu::always_inline]] inline bool ReferenceStepOf(mpfr_ptr zR, mpfr_ptr zI, mpfr_srcptr CR,
                                                    mpfr_srcptr CI, mp_size_t n, bool& beyond) {
   if (mpfr_zero_p(zR) || mpfr_zero_p(zI)) return ReferenceStepOnAxis(zR, zI, CR, CI, n, beyond);
