@@ -285,10 +285,11 @@ namespace detail {
   return x.e > 3 || (x.e == 3 && (x.d[n - 1] != kTop || !AllZero(x.d, n - 1)));
 }
 
-// z = +0 + c for a c TakesOrZero takes: c itself, or +0 when c is a zero.
-inline void SetZeroPlus(mpfr_ptr z, mpfr_srcptr c) {
+// z = (a zero of sign zero_sign) + c for a c TakesOrZero takes: c itself, or a zero, −0 only
+// when both are −0 (MPFR's sign for a sum of zeros, rounding to nearest).
+inline void SetZeroPlus(mpfr_ptr z, int zero_sign, mpfr_srcptr c) {
   if (mpfr_zero_p(c))
-    mpfr_set_zero(z, 1);
+    mpfr_set_zero(z, zero_sign < 0 && c->_mpfr_sign < 0 ? -1 : 1);
   else
     mpfr_set(z, c, MPFR_RNDN);
 }
@@ -303,8 +304,7 @@ inline void SetZeroPlus(mpfr_ptr z, mpfr_srcptr c) {
 
 // The reference step where zR or zI (or both) is zero, as on the axes (a centre on the real
 // axis keeps zI = 0): the zero's square is +0 and its product with the other a zero of their
-// signs' product, so that zI = (that zero) + CI and zR = ±(the other's square) + CR, with
-// MPFR's signs for sums of zeros (−0 only when both are −0).
+// signs' product, so that zI = (that zero) + CI and zR = ±(the other's square) + CR.
 [[gnu::always_inline]] inline bool ReferenceStepOnAxis(mpfr_ptr zR, mpfr_ptr zI, mpfr_srcptr CR,
                                                        mpfr_srcptr CI, mp_size_t n, bool& beyond) {
   const bool zero_r = mpfr_zero_p(zR), zero_i = mpfr_zero_p(zI);
@@ -324,14 +324,11 @@ inline void SetZeroPlus(mpfr_ptr z, mpfr_srcptr c) {
     if (re == nullptr) return false;
   }
   beyond = false;
-  if (!mpfr_zero_p(CI))
-    mpfr_set(zI, CI, MPFR_RNDN);
-  else
-    mpfr_set_zero(zI, product_sign < 0 && CI->_mpfr_sign < 0 ? -1 : 1);
+  SetZeroPlus(zI, product_sign, CI);
   if (re != nullptr)
     Put(zR, *re, n);
   else
-    SetZeroPlus(zR, CR);  // (+0 − +0) + CR
+    SetZeroPlus(zR, 1, CR);  // (+0 − +0) + CR
   return true;
 }
 
@@ -366,7 +363,7 @@ inline void SetZeroPlus(mpfr_ptr z, mpfr_srcptr c) {
   if (re != nullptr)
     Put(zR, *re, n);
   else
-    SetZeroPlus(zR, CR);
+    SetZeroPlus(zR, 1, CR);  // sR − sI = +0
   return true;
 }
 
