@@ -242,17 +242,31 @@ int run_orbit_pair(Orbit<Real>& a, Orbit<Real>& b, int32_t max_iter, const Const
   return ended;
 }
 
-// Runs the first `count` of `lanes` (1, or 2 when Lanes is 2) until at least one of them
-// ends; returns a bit for each that ended (bit n for lanes[n]).
+// One counted step of a point on the general path, as run_orbit takes it; false when the
+// point has ended.
+template <class Real>
+bool step_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
+                const Interrupt* cancel) {
+  orbit_step(o.zR, o.zI, o.absz, o.cR, o.cI, k.TWO);
+  if (--o.next_compare == 0) return finish_checkpoint_step(o, max_iter, k, cancel);
+  ++o.i;
+  return orbit_going(o, max_iter, k);
+}
+
+// Runs the first `count` of `lanes` (1, or up to Lanes) until at least one of them ends;
+// returns a bit for each that ended (bit n for lanes[n]). More than two lanes are a number
+// type's own: run_orbit_lanes, found with the type.
 template <int Lanes, class Real>
 unsigned run_orbits(int count, Orbit<Real>* const* lanes, int32_t max_iter,
                     const Constants<Real>& k, const Interrupt* cancel) {
-  static_assert(Lanes == 1 || Lanes == 2);
-  if constexpr (Lanes == 2)
-    if (count == 2)
+  if constexpr (Lanes > 2) {
+    return run_orbit_lanes(count, lanes, max_iter, k, cancel);
+  } else {
+    if (Lanes == 2 && count == 2)
       return static_cast<unsigned>(run_orbit_pair(*lanes[0], *lanes[1], max_iter, k, cancel));
-  run_orbit(*lanes[0], max_iter, k, cancel);
-  return 1;
+    run_orbit(*lanes[0], max_iter, k, cancel);
+    return 1;
+  }
 }
 
 // The quantities of the closed-form interior tests at c: each one is at most 1 inside its

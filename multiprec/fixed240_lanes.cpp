@@ -12,7 +12,13 @@ namespace {
 
 constexpr uint64_t kLimbMask = (uint64_t{1} << 52) - 1;
 
+bool turned_off = false;
+
 }  // namespace
+
+void TurnOff(bool off) {
+  turned_off = off;
+}
 
 // MPFR's four 64-bit limbs L hold the significand m as L = m·2^16; limb k of m is bits
 // 52k+16 .. 52k+67 of L.
@@ -46,9 +52,12 @@ void Get(const Pack& p, int n, mpfr_ptr x) {
   __attribute__((target("avx512f,avx512cd,avx512dq,avx512ifma"), always_inline)) inline
 
 bool Available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512ifma");
+  static const bool cpu = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512ifma");
+  }();
+  return cpu && !turned_off;
 }
 
 namespace {
@@ -81,12 +90,14 @@ LANES_INLINE V SignedCarryOf(V x) {
 
 LANES_INLINE Num8 Load(const Pack& p) {
   Num8 n;
+#pragma GCC unroll 16
   for (int k = 0; k < 5; ++k) n.d[k] = _mm512_load_si512(p.d[k]);
   n.e = _mm512_load_si512(p.e);
   n.negative = p.negative;
   return n;
 }
 LANES_INLINE void Store(const Num8& n, Pack& p) {
+#pragma GCC unroll 16
   for (int k = 0; k < 5; ++k) _mm512_store_si512(p.d[k], n.d[k]);
   _mm512_store_si512(p.e, n.e);
   p.negative = n.negative;
@@ -106,6 +117,7 @@ LANES_INLINE Num8 Round(V m[5], V half, __mmask8 below, V e, __mmask8 negative, 
   const V odd_or_below = _mm512_mask_mov_epi64(_mm512_and_si512(m[0], one), below, one);
   m[0] = _mm512_add_epi64(m[0], _mm512_and_si512(half, odd_or_below));
   if (_mm512_test_epi64_mask(m[0], Splat(~kLimbMask)) != 0) [[unlikely]] {
+#pragma GCC unroll 16
     for (int k = 0; k < 4; ++k) {
       m[k + 1] = _mm512_add_epi64(m[k + 1], CarryOf(m[k]));
       m[k] = Low52(m[k]);
@@ -116,6 +128,7 @@ LANES_INLINE Num8 Round(V m[5], V half, __mmask8 below, V e, __mmask8 negative, 
   }
   ok &= InRange(e);
   Num8 r;
+#pragma GCC unroll 16
   for (int k = 0; k < 5; ++k) r.d[k] = m[k];
   r.e = e;
   r.negative = negative;
@@ -126,6 +139,7 @@ LANES_INLINE Num8 Round(V m[5], V half, __mmask8 below, V e, __mmask8 negative, 
 // rounded: m_a·m_b lies in [2^478, 2^480).
 LANES_INLINE Num8 RoundProduct(V c[10], V e, __mmask8 negative, __mmask8& ok) {
   V carry = Zero(), below = Zero();
+#pragma GCC unroll 16
   for (int k = 0; k < 10; ++k) {
     c[k] = _mm512_add_epi64(c[k], carry);
     carry = CarryOf(c[k]);
@@ -137,6 +151,7 @@ LANES_INLINE Num8 RoundProduct(V c[10], V e, __mmask8 negative, __mmask8& ok) {
   const V shift = _mm512_mask_mov_epi64(Splat(31), high, Splat(32));
   const V back = _mm512_sub_epi64(Splat(52), shift);
   V m[5];
+#pragma GCC unroll 16
   for (int k = 0; k < 5; ++k) {
     const V piece =
         _mm512_or_si512(_mm512_srlv_epi64(c[4 + k], shift), _mm512_sllv_epi64(c[5 + k], back));
@@ -153,8 +168,11 @@ LANES_INLINE Num8 RoundProduct(V c[10], V e, __mmask8 negative, __mmask8& ok) {
 
 LANES_INLINE Num8 Multiply8(const Num8& a, const Num8& b, __mmask8& ok) {
   V c[10];
+#pragma GCC unroll 16
   for (V& x : c) x = Zero();
+#pragma GCC unroll 16
   for (int i = 0; i < 5; ++i)
+#pragma GCC unroll 16
     for (int j = 0; j < 5; ++j) {
       c[i + j] = _mm512_madd52lo_epu64(c[i + j], a.d[i], b.d[j]);
       c[i + j + 1] = _mm512_madd52hi_epu64(c[i + j + 1], a.d[i], b.d[j]);
@@ -165,13 +183,18 @@ LANES_INLINE Num8 Multiply8(const Num8& a, const Num8& b, __mmask8& ok) {
 // The square: the products of two different limbs once, doubled, then the limbs' squares.
 LANES_INLINE Num8 Square8(const Num8& a, __mmask8& ok) {
   V c[10];
+#pragma GCC unroll 16
   for (V& x : c) x = Zero();
+#pragma GCC unroll 16
   for (int i = 0; i < 5; ++i)
+#pragma GCC unroll 16
     for (int j = i + 1; j < 5; ++j) {
       c[i + j] = _mm512_madd52lo_epu64(c[i + j], a.d[i], a.d[j]);
       c[i + j + 1] = _mm512_madd52hi_epu64(c[i + j + 1], a.d[i], a.d[j]);
     }
+#pragma GCC unroll 16
   for (V& x : c) x = _mm512_add_epi64(x, x);
+#pragma GCC unroll 16
   for (int i = 0; i < 5; ++i) {
     c[2 * i] = _mm512_madd52lo_epu64(c[2 * i], a.d[i], a.d[i]);
     c[2 * i + 1] = _mm512_madd52hi_epu64(c[2 * i + 1], a.d[i], a.d[i]);
@@ -194,6 +217,7 @@ LANES_INLINE Num8 Add8(const Num8& a, const Num8& b, __mmask8& ok) {
   const __mmask8 swap = _mm512_cmpgt_epi64_mask(b.e, a.e);
   V x[6], y[6];
   x[0] = y[0] = Zero();
+#pragma GCC unroll 16
   for (int k = 0; k < 5; ++k) {
     x[k + 1] = _mm512_mask_mov_epi64(a.d[k], swap, b.d[k]);
     y[k + 1] = _mm512_mask_mov_epi64(b.d[k], swap, a.d[k]);
@@ -209,9 +233,12 @@ LANES_INLINE Num8 Add8(const Num8& a, const Num8& b, __mmask8& ok) {
   const V s = _mm512_sub_epi64(d, _mm512_mul_epu32(q, Splat(52)));
   V lost = Zero();
   if (_mm512_test_epi64_mask(q, q) != 0) [[unlikely]] {
+#pragma GCC unroll 16
     for (int step = 4; step >= 1; step /= 2) {
       const __mmask8 moves = _mm512_test_epi64_mask(q, Splat(static_cast<uint64_t>(step)));
+#pragma GCC unroll 16
       for (int k = 0; k < step; ++k) lost = _mm512_mask_or_epi64(lost, moves, lost, y[k]);
+#pragma GCC unroll 16
       for (int k = 0; k < 6; ++k)
         y[k] = _mm512_mask_mov_epi64(y[k], moves, k + step < 6 ? y[k + step] : Zero());
     }
@@ -220,6 +247,7 @@ LANES_INLINE Num8 Add8(const Num8& a, const Num8& b, __mmask8& ok) {
   lost = _mm512_or_si512(lost,
                          _mm512_and_si512(y[0], _mm512_sub_epi64(_mm512_sllv_epi64(one, s), one)));
   const V back = _mm512_sub_epi64(Splat(52), s);
+#pragma GCC unroll 16
   for (int k = 0; k < 5; ++k)
     y[k] = Low52(_mm512_or_si512(_mm512_srlv_epi64(y[k], s), _mm512_sllv_epi64(y[k + 1], back)));
   y[5] = _mm512_srlv_epi64(y[5], s);
@@ -227,15 +255,19 @@ LANES_INLINE Num8 Add8(const Num8& a, const Num8& b, __mmask8& ok) {
 
   // x ± y, carried limb by limb; negative only when the exponents are equal and m_y > m_x.
   V r[6];
+#pragma GCC unroll 16
   for (int k = 0; k < 6; ++k)
     r[k] = _mm512_mask_sub_epi64(_mm512_add_epi64(x[k], y[k]), subtract, x[k], y[k]);
+#pragma GCC unroll 16
   for (int k = 0; k < 5; ++k) {
     r[k + 1] = _mm512_add_epi64(r[k + 1], SignedCarryOf(r[k]));
     r[k] = Low52(r[k]);
   }
   const __mmask8 below_zero = _mm512_cmplt_epi64_mask(r[5], Zero());
   if (below_zero != 0) [[unlikely]] {
+#pragma GCC unroll 16
     for (int k = 0; k < 6; ++k) r[k] = _mm512_mask_sub_epi64(r[k], below_zero, Zero(), r[k]);
+#pragma GCC unroll 16
     for (int k = 0; k < 5; ++k) {
       r[k + 1] = _mm512_add_epi64(r[k + 1], SignedCarryOf(r[k]));
       r[k] = Low52(r[k]);
@@ -247,10 +279,12 @@ LANES_INLINE Num8 Add8(const Num8& a, const Num8& b, __mmask8& ok) {
   // 53..292, the bit below it bit 52.
   const V u = _mm512_sub_epi64(_mm512_lzcnt_epi64(r[5]), Splat(31));
   const V down = _mm512_sub_epi64(Splat(52), u);
+#pragma GCC unroll 16
   for (int k = 5; k >= 1; --k)
     r[k] = Low52(_mm512_or_si512(_mm512_sllv_epi64(r[k], u), _mm512_srlv_epi64(r[k - 1], down)));
   r[0] = Low52(_mm512_sllv_epi64(r[0], u));
   V m[5];
+#pragma GCC unroll 16
   for (int k = 0; k < 4; ++k)
     m[k] = Low52(_mm512_or_si512(_mm512_srli_epi64(r[k + 1], 1), _mm512_slli_epi64(r[k + 2], 51)));
   m[4] = _mm512_srli_epi64(r[5], 1);
@@ -302,6 +336,7 @@ LANES_TARGET Run Steps(Orbits& o, int steps, Mask active) {
       run.declined = static_cast<Mask>(active & ~ok);
       break;
     }
+#pragma GCC unroll 16
     for (int k = 0; k < 5; ++k) {
       new_i.d[k] = _mm512_mask_mov_epi64(new_i.d[k], o.cI_zero, product.d[k]);
       new_r.d[k] = _mm512_mask_mov_epi64(new_r.d[k], o.cR_zero, difference.d[k]);

@@ -29,8 +29,11 @@ struct Pack {
   Mask negative = 0;
 };
 
-// Whether this CPU has AVX-512 F, CD and IFMA.
+// Whether this CPU has AVX-512 F, CD, DQ and IFMA, and the lanes are not turned off.
 bool Available();
+// Turns the lanes off for the process (or on again where the CPU has them), before any thread
+// uses them: for the benchmarks and tests that compare them with one orbit at a time.
+void TurnOff(bool off);
 
 // Lane n of p from x, a regular number of 240 bits, or back.
 void Set(Pack& p, int n, mpfr_srcptr x);

@@ -70,6 +70,8 @@ class mfloat {
 
   // The underlying MPFR number, read only.
   mpfr_srcptr get_mpfr() const noexcept { return &m_; }
+  // The same for a kernel that writes a regular number of this number's precision in place.
+  mpfr_ptr kernel_mpfr() noexcept { return &m_; }
 
  private:
   static constexpr int kLimbs =

@@ -2,6 +2,11 @@
 
 #include <mpfr.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <tuple>
+
 #include "multiprec/decimal.h"
 
 namespace explorer {
@@ -27,6 +32,112 @@ bool VeldrineVariant::beyond_precision(const View<Real>& v, int16_t maxx, int16_
                  (v.deltaR < v.deltaI ? v.deltaI : v.deltaR);
   static const Real kFalsePeriods = constants().eps1 * 0x1p24;
   return h < kFalsePeriods || h * 0x1p232 < R;
+}
+
+namespace {
+
+namespace lanes = fixed240::lanes;
+
+// A number the lanes take: regular, of 240 bits.
+bool InLanes(const mfloat& x) {
+  return fixed240::Takes(x.get_mpfr());
+}
+
+// The kernel's two: a regular 2 of 240 bits.
+bool IsTwo(const mfloat& x) {
+  if (!InLanes(x)) return false;
+  const fixed240::Num two = fixed240::Load(x.get_mpfr());
+  return fixed240::PowerOfTwo(two) && two.e == 2 && two.sign > 0;
+}
+
+}  // namespace
+
+unsigned run_orbit_lanes(int count, Orbit<mfloat>* const* orbits, int32_t max_iter,
+                         const Constants<mfloat>& k, const Interrupt* cancel) {
+  if (!lanes::Available() || !IsTwo(k.TWO)) {
+    run_orbit(*orbits[0], max_iter, k, cancel);
+    return 1;
+  }
+  lanes::Orbits pack;
+  lanes::Mask usable = 0;  // lanes whose c the kernel takes
+  for (int n = 0; n < count; ++n) {
+    const Orbit<mfloat>& o = *orbits[n];
+    const lanes::Mask bit = static_cast<lanes::Mask>(1u << n);
+    bool takes = o.absz.get_mpfr()->_mpfr_prec == fixed240::kPrec;
+    for (auto [c, part, zero] :
+         {std::tuple{&o.cR, &pack.cR, &pack.cR_zero}, std::tuple{&o.cI, &pack.cI, &pack.cI_zero}}) {
+      if (mpfr_zero_p(c->get_mpfr()))
+        *zero |= bit;
+      else if (InLanes(*c))
+        lanes::Set(*part, n, c->get_mpfr());
+      else
+        takes = false;
+    }
+    if (takes) usable |= bit;
+  }
+  lanes::Mask in = 0;     // lanes whose z is in the pack, not in their orbit
+  lanes::Mask fresh = 0;  // lanes in the pack that have not taken a step there (no absz yet)
+  unsigned ended = 0;
+  auto leave = [&](int n) {
+    Orbit<mfloat>& o = *orbits[n];
+    lanes::Get(pack.zR, n, o.zR.kernel_mpfr());
+    lanes::Get(pack.zI, n, o.zI.kernel_mpfr());
+    if (!((fresh >> n) & 1)) lanes::Get(pack.absz, n, o.absz.kernel_mpfr());
+    in = static_cast<lanes::Mask>(in & ~(1u << n));
+  };
+  while (ended == 0) {
+    int steps = INT32_MAX;
+    for (int n = 0; n < count; ++n) {
+      Orbit<mfloat>& o = *orbits[n];
+      const lanes::Mask bit = static_cast<lanes::Mask>(1u << n);
+      if (!(in & bit)) {
+        if (!(usable & bit) || !InLanes(o.zR) || !InLanes(o.zI)) {
+          if (!step_orbit(o, max_iter, k, cancel)) ended |= bit;  // on its own
+          continue;
+        }
+        lanes::Set(pack.zR, n, o.zR.get_mpfr());
+        lanes::Set(pack.zI, n, o.zI.get_mpfr());
+        in |= bit;
+        fresh |= bit;
+      }
+      steps = std::min({steps, o.next_compare, max_iter - o.i});
+    }
+    if (ended != 0 || in == 0) continue;
+    const lanes::Run run = lanes::Steps(pack, steps, in);
+    if (run.steps > 0) fresh = 0;
+    for (int n = 0; n < count; ++n) {
+      if (!((in >> n) & 1)) continue;
+      Orbit<mfloat>& o = *orbits[n];
+      if (run.steps > 0) {
+        // Every step counted but the last; the last ends at a checkpoint, the escape or the
+        // iteration limit, with the values back in the orbit, or is counted in the pack.
+        o.next_compare -= run.steps;
+        o.i += run.steps - 1;
+        bool going = true;
+        if (o.next_compare == 0) {
+          leave(n);
+          going = finish_checkpoint_step(o, max_iter, k, cancel);
+        } else if ((run.escaped >> n) & 1 || o.i + 1 == max_iter) {
+          leave(n);
+          ++o.i;
+          going = orbit_going(o, max_iter, k);
+        } else {
+          ++o.i;
+        }
+        if (!going) {
+          ended |= 1u << n;
+          continue;
+        }
+      }
+      if ((run.declined >> n) & 1) {
+        leave(n);
+        if (!step_orbit(o, max_iter, k, cancel)) ended |= 1u << n;
+      }
+    }
+  }
+  for (int n = 0; n < count; ++n)
+    if ((in >> n) & 1) leave(n);
+  return ended;
 }
 
 }  // namespace explorer

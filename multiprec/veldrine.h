@@ -11,6 +11,7 @@
 #include "explorer/saves.h"
 #include "explorer/variant.h"
 #include "multiprec/decimal.h"
+#include "multiprec/fixed240_lanes.h"
 #include "multiprec/mfloat.h"
 
 // For the title's point in cursor mode, beside the long double ones of the engine.
@@ -33,7 +34,7 @@ struct VeldrineVariant : VariantDefaults<mfloat> {
   static constexpr const char* kTry = "8640 -0.7835 0.1455 0.008 0.006 320 240 0.75";
   static constexpr int kFirstRow = 0;
   static constexpr bool skips_off_range_axis = true;
-  static constexpr int kOrbitLanes = 1;  // pairing 240-bit steps gained only a few per cent
+  static constexpr int kOrbitLanes = fixed240::lanes::kLanes;  // see run_orbit_lanes
 
   // Every number of the program has this precision: its constants and its command line, and
   // so every result computed from them.
@@ -98,6 +99,14 @@ template <>
                                                       const mfloat& TWO) {
   if (!orbit_step_240(zR, zI, absz, cR, cI, TWO)) orbit_step_expression(zR, zI, absz, cR, cI, TWO);
 }
+
+// Runs the first `count` of `lanes` until at least one of them ends, all in the eight-lane
+// kernel where the CPU has it, and returns a bit for each that ended. Each orbit takes exactly
+// the steps and checkpoints it would take alone; a step the lanes do not take (a zero part, an
+// exact cancellation) is taken by the orbit on its own. Without the kernel the first orbit
+// runs to its end alone.
+unsigned run_orbit_lanes(int count, Orbit<mfloat>* const* lanes, int32_t max_iter,
+                         const Constants<mfloat>& k, const Interrupt* cancel);
 
 }  // namespace explorer
 

@@ -13,6 +13,7 @@
 
 #include "explorer/lookahead.h"
 #include "explorer/morvante.h"
+#include "multiprec/fixed240_lanes.h"
 #include "multiprec/veldrine.h"
 #include "period4/pelskaro.h"
 #include "platform/testing/runner.h"
@@ -217,12 +218,14 @@ double lanes_ns_per_iteration(const ViewArgs& v, int row_step, int lanes) {
 }
 
 // The whole program drawing a view until it waits for a key after the three tones, with
-// `workers` look-ahead threads; timed inside the child, from start-up to the end.
+// `workers` look-ahead threads (VELDRINE's with one orbit at a time when `one_orbit`); timed
+// inside the child, from start-up to the end.
 double draw_once(pc::testing::RunFunction run, const char* name,
-                 const std::vector<std::string>& args, unsigned workers) {
+                 const std::vector<std::string>& args, unsigned workers, bool one_orbit = false) {
   const auto r = pc::testing::run(
       [&] {
         explorer::worker_count = workers;
+        fixed240::lanes::TurnOff(one_orbit);
         const auto t0 = Clock::now();
         pc::at_end([t0] { std::printf("\n%.6f\n", seconds_since(t0)); });
         return pc::testing::call_program(run, name, args);
@@ -233,10 +236,12 @@ double draw_once(pc::testing::RunFunction run, const char* name,
 
 // The best of a few runs: the machine may be busy with other work.
 double draw_seconds(pc::testing::RunFunction run, const char* name,
-                    const std::vector<std::string>& args, unsigned workers) {
-  double best = draw_once(run, name, args, workers);
+                    const std::vector<std::string>& args, unsigned workers,
+                    bool one_orbit = false) {
+  double best = draw_once(run, name, args, workers, one_orbit);
   const int runs = best > 1 ? 3 : 5;
-  for (int n = 1; n < runs; ++n) best = std::min(best, draw_once(run, name, args, workers));
+  for (int n = 1; n < runs; ++n)
+    best = std::min(best, draw_once(run, name, args, workers, one_orbit));
   return best;
 }
 
@@ -289,10 +294,27 @@ void report() {
   print_speedup(threads, veldrine_run, "VELDRINE", "try",
                 {"256", "-0.7835", "0.1455", "0.008", "0.006", "160", "120"});
   // A deep view, 1e-40 wide around a point of the boundary: every value needs its 240 bits.
-  print_speedup(
-      threads, veldrine_run, "VELDRINE", "deep",
-      {"2000", "-0.74364388703715870475219150611477400000000000000001",
-       "0.13182590420531197049313205638513900000000000000001", "1e-40", "7.5e-41", "160", "120"});
+  const std::vector<std::string> deep = {"2000",
+                                         "-0.74364388703715870475219150611477400000000000000001",
+                                         "0.13182590420531197049313205638513900000000000000001",
+                                         "1e-40",
+                                         "7.5e-41",
+                                         "160",
+                                         "120"};
+  print_speedup(threads, veldrine_run, "VELDRINE", "deep", deep);
+  if (fixed240::lanes::Available()) {
+    // Eight orbits a worker in the AVX-512 lanes against one at a time, taken in turn.
+    for (const unsigned workers : {1u, threads}) {
+      double alone = 1e9, lanes = 1e9;
+      for (int run = 0; run < 3; ++run) {
+        alone = std::min(alone, draw_seconds(veldrine_run, "VELDRINE", deep, workers, true));
+        lanes = std::min(lanes, draw_seconds(veldrine_run, "VELDRINE", deep, workers));
+      }
+      std::printf(
+          "VELDRINE deep     %u worker%s: one orbit at a time %.3f s, eight lanes %.3f s: %.2fx\n",
+          workers, workers == 1 ? "" : "s", alone, lanes, alone / lanes);
+    }
+  }
 }
 
 }  // namespace

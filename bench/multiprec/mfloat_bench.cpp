@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/multiprec/orbit_point.h"
+#include "multiprec/fixed240_lanes.h"
 #include "multiprec/mfloat.h"
 
 namespace {
@@ -40,6 +41,34 @@ void KernelStep(benchmark::State& state) {
     if (!orbit_step_240(zR, zI, absz, cR, cI, TWO)) state.SkipWithError("not in the kernel");
     benchmark::DoNotOptimize(zR);
   }
+}
+
+// Eight orbits side by side in the eight-lane kernel (what VELDRINE's workers run where the CPU
+// has AVX-512 IFMA), 64 steps a call; the time is per orbit step.
+void LanesStep(benchmark::State& state) {
+  namespace lanes = fixed240::lanes;
+  if (!lanes::Available()) {
+    state.SkipWithError("no AVX-512 IFMA on this CPU");
+    return;
+  }
+  constexpr int kSteps = 64;
+  const mfloat cR = atofm(kCR), cI = atofm(kCI);
+  lanes::Orbits o;
+  for (int n = 0; n < lanes::kLanes; ++n) {
+    // Eight points a little apart, each orbit with its own values.
+    const mfloat shift = mfloat(n) * mfloat(0x1p-200L);
+    const mfloat r = cR + shift, i = cI - shift;
+    lanes::Set(o.cR, n, r.get_mpfr());
+    lanes::Set(o.cI, n, i.get_mpfr());
+    lanes::Set(o.zR, n, r.get_mpfr());
+    lanes::Set(o.zI, n, i.get_mpfr());
+  }
+  for (auto _ : state) {
+    const lanes::Run run = lanes::Steps(o, kSteps, lanes::kAll);
+    if (run.steps != kSteps) state.SkipWithError("a lane left the kernel");
+    benchmark::DoNotOptimize(o);
+  }
+  state.SetItemsProcessed(state.iterations() * kSteps * lanes::kLanes);
 }
 
 void RawMpfrStep(benchmark::State& state) {
@@ -83,6 +112,7 @@ void BoostStackStep(benchmark::State& state) {
 }
 
 BENCHMARK(KernelStep);
+BENCHMARK(LanesStep);
 BENCHMARK(MfloatStep);
 BENCHMARK(RawMpfrStep);
 BENCHMARK(BoostStackStep);
@@ -96,7 +126,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& r : runs) {
       if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
       const std::string name = r.run_name.function_name;
-      const double t = r.GetAdjustedRealTime();
+      // Per step: a benchmark that counts items takes that many steps an iteration.
+      const auto items = r.counters.find("items_per_second");
+      const double t = items == r.counters.end() ? r.GetAdjustedRealTime()
+                                                 : 1e9 / static_cast<double>(items->second.value);
       auto [it, fresh] = best_.try_emplace(name, t);
       if (!fresh) it->second = std::min(it->second, t);
     }
@@ -120,12 +153,14 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const double raw = reporter.Best("RawMpfrStep"), mf = reporter.Best("MfloatStep");
-  const double kernel = reporter.Best("KernelStep");
+  const double kernel = reporter.Best("KernelStep"), lanes = reporter.Best("LanesStep");
   const double mpreal = reporter.Best("MprealStep"), boost = reporter.Best("BoostStackStep");
   std::printf(
-      "240-bit orbit step, fastest run: kernel %.1f ns, mfloat %.1f ns, raw MPFR %.1f ns, "
-      "mpreal %.0f ns, Boost stack %.0f ns\n",
-      kernel, mf, raw, mpreal, boost);
+      "240-bit orbit step, fastest run: eight lanes %.1f ns, kernel %.1f ns, mfloat %.1f ns, "
+      "raw MPFR %.1f ns, mpreal %.0f ns, Boost stack %.0f ns\n",
+      lanes, kernel, mf, raw, mpreal, boost);
+  std::printf("raw MPFR/eight lanes = %.2f (goal >= 6)  kernel/eight lanes = %.2f\n", raw / lanes,
+              kernel / lanes);
   std::printf(
       "raw MPFR/kernel = %.2f (goal >= 3)  raw MPFR/mfloat = %.2f  mpreal/mfloat = %.2f  "
       "Boost stack/mfloat = %.2f  mpreal/raw MPFR = %.2f\n",

@@ -1,6 +1,7 @@
 // VELDRINE as a whole program, under the headless front end.
 #include <gtest/gtest.h>
 
+#include "multiprec/fixed240_lanes.h"
 #include "multiprec/veldrine.h"
 #include "platform/testing/runner.h"
 #include "tests/support/decode.h"
@@ -115,6 +116,35 @@ TEST(Veldrine, OneWorkerAndAllDrawTheSame) {
   EXPECT_EQ(results[0].screen, results[1].screen);
   EXPECT_EQ(results[0].files, results[1].files);
   EXPECT_EQ(results[0].out, results[1].out);
+}
+
+// Eight orbits a worker in the AVX-512 lanes draw what one orbit at a time draws: pictures and
+// reports of views with escapes, cycles found at checkpoints, the iteration limit, the
+// imaginary axis (c with a zero real part) and the real axis, and 240-bit depth.
+TEST(Veldrine, EightLanesDrawWhatOneOrbitAtATimeDraws) {
+  if (!fixed240::lanes::Available()) GTEST_SKIP() << "this CPU has no AVX-512 IFMA";
+  const std::vector<std::vector<std::string>> views = {
+      {"256", "-0.7835", "0.1455", "0.008", "0.006", "64", "48"},
+      {"3000", "0", "0.75", "0.5", "0.375", "64", "48"},  // column 32 is the imaginary axis
+      {"40", "-0.75", "0", "1.5", "1.125", "80", "60"},   // the real axis, the limit reached
+      {"2000", "-0.74364388703715870475219150611477400000000000000001",
+       "0.13182590420531197049313205638513900000000000000001", "1e-40", "7.5e-41", "48", "36"},
+      {"20000", "-0.1528", "1.0397", "0.0004", "0.0003", "40", "30"},  // cycles of period 3..
+  };
+  for (const std::vector<std::string>& view : views) {
+    SCOPED_TRACE(view[1] + " " + view[2] + " " + view[3]);
+    Result results[2];
+    for (int n = 0; n < 2; ++n)
+      results[n] = pc::testing::run(
+          [&] {
+            fixed240::lanes::TurnOff(n == 0);
+            return pc::testing::call_program(veldrine_run, "VELDRINE", view);
+          },
+          {.keys = {on_wait({27})}});
+    ASSERT_FALSE(results[0].screen.empty());
+    EXPECT_EQ(results[0].screen, results[1].screen);
+    EXPECT_EQ(results[0].out, results[1].out);
+  }
 }
 
 // VELDRINE computes at its own 240 bits: the default precision of new numbers, which the
