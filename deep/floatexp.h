@@ -21,7 +21,7 @@ class FloatExp {
   static FloatExp of(mpfr_srcptr x) {
     FloatExp r;
     if (mpfr_zero_p(x)) return r;
-    long e;
+    long e = 0;
     if (!mpfr_regular_p(x)) {
       r.set(mpfr_get_d_2exp(&e, x, MPFR_RNDN), e);
       return r;

@@ -1,7 +1,8 @@
 // The 240-bit kernel against MPFR: kRounds rounds per input, each making operands from the
 // input (then, once it is used up, from a generator seeded by it) and comparing every
 // operation of the kernel and of mfloat's operators with MPFR's result, bit for bit, and the
-// fused orbit step with the expression's MPFR calls. At exit the process prints how many
+// fused orbit step with the expression's MPFR calls; the regular pairs, eight at a time, go
+// through the eight-lane kernel too. At exit the process prints how many
 // results it compared: "fixed240: N results compared in M inputs".
 #include <mpfr.h>
 
@@ -128,11 +129,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++inputs;
   fuzz::Source in(data, size);
   kernel_oracle::Number a, b, c;
+  // The regular pairs of the rounds, eight at a time, for the eight-lane kernel.
+  kernel_oracle::Number lane_a[fixed240::lanes::kLanes], lane_b[fixed240::lanes::kLanes];
+  mpfr_srcptr pairs_a[fixed240::lanes::kLanes], pairs_b[fixed240::lanes::kLanes];
+  int pairs = 0;
   for (int round = 0; round < kRounds; ++round) {
     MakeOperand(in, c.get(), a.get());
     MakeOperand(in, a.get(), b.get());
     MakeOperand(in, b.get(), c.get());
     checker.All(a.get(), b.get(), c.get(), MakeInteger(in), MakeDouble(in));
+    if (fixed240::Takes(a.get()) && fixed240::Takes(b.get())) {
+      mpfr_set(lane_a[pairs].get(), a.get(), MPFR_RNDN);
+      mpfr_set(lane_b[pairs].get(), b.get(), MPFR_RNDN);
+      pairs_a[pairs] = lane_a[pairs].get();
+      pairs_b[pairs] = lane_b[pairs].get();
+      if (++pairs == fixed240::lanes::kLanes) {
+        checker.Lanes(pairs_a, pairs_b);
+        pairs = 0;
+      }
+    }
   }
   return 0;
 }

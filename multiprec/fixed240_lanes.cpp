@@ -6,6 +6,10 @@
 #include <immintrin.h>
 #endif
 
+// GCC's AVX-512 intrinsics start some results from an undefined vector, which its
+// instrumented builds take for an uninitialised variable.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace fixed240::lanes {
 
 namespace {

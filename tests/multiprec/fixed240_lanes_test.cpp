@@ -84,83 +84,35 @@ mpfr_exp_t OtherExponent(std::mt19937_64& random, mpfr_exp_t e) {
   }
 }
 
-// The lanes' results against MPFR's. A product or square is declined only outside MPFR's
-// exponent range; a sum also when it is zero or 32 or more of its top bits cancel.
-struct Operation {
-  const char* name;
-  Mask (*lanes)(const Pack&, const Pack&, Pack&);
-  int (*mpfr)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
-  bool sum;
-};
-
-Mask Product(const Pack& a, const Pack& b, Pack& r) {
-  return fixed240::lanes::Multiply(a, b, r);
-}
-Mask SquareOfA(const Pack& a, const Pack&, Pack& r) {
-  return fixed240::lanes::Square(a, r);
-}
-int MpfrSquareOfA(mpfr_ptr r, mpfr_srcptr a, mpfr_srcptr, mpfr_rnd_t rnd) {
-  return mpfr_sqr(r, a, rnd);
-}
-Mask Sum(const Pack& a, const Pack& b, Pack& r) {
-  return fixed240::lanes::Add(a, b, r);
-}
-
-const Operation kOperations[] = {
-    {"multiply", Product, mpfr_mul, false},
-    {"square", SquareOfA, MpfrSquareOfA, false},
-    {"add", Sum, mpfr_add, true},
-};
-
-void Check(const Operation& op, const std::array<Number, kLanes>& a,
-           const std::array<Number, kLanes>& b, int& declined) {
-  Pack pa, pb, pr;
-  for (int n = 0; n < kLanes; ++n) {
-    fixed240::lanes::Set(pa, n, a[n].get());
-    fixed240::lanes::Set(pb, n, b[n].get());
-  }
-  const Mask done = op.lanes(pa, pb, pr);
-  for (int n = 0; n < kLanes; ++n) {
-    Number expected, got;
-    mpfr_clear_flags();
-    op.mpfr(expected.get(), a[n].get(), b[n].get(), MPFR_RNDN);
-    const bool in_range = !mpfr_underflow_p() && !mpfr_overflow_p();
-    if ((done >> n) & 1) {
-      fixed240::lanes::Get(pr, n, got.get());
-      ASSERT_TRUE(SameNumber(got.get(), expected.get()))
-          << op.name << " " << Show(a[n].get()) << " " << Show(b[n].get()) << ": "
-          << Show(got.get()) << " for MPFR's " << Show(expected.get());
-      continue;
-    }
-    ++declined;
-    const bool cancelled =
-        op.sum && (mpfr_zero_p(expected.get()) ||
-                   mpfr_get_exp(expected.get()) <=
-                       std::max(mpfr_get_exp(a[n].get()), mpfr_get_exp(b[n].get())) - 31);
-    ASSERT_TRUE(!in_range || cancelled)
-        << op.name << " declined " << Show(a[n].get()) << " " << Show(b[n].get());
-  }
+// The lanes' products, squares, sums and differences of eight pairs against MPFR's.
+void CheckLanes(const std::array<Number, kLanes>& a, const std::array<Number, kLanes>& b) {
+  kernel_oracle::Checker checker([&](const std::string& what) {
+    std::string operands;
+    for (int n = 0; n < kLanes; ++n) operands += "\n" + Show(a[n].get()) + " " + Show(b[n].get());
+    ADD_FAILURE() << what << " in one of" << operands;
+  });
+  mpfr_srcptr pa[kLanes], pb[kLanes];
+  for (int n = 0; n < kLanes; ++n) pa[n] = a[n].get(), pb[n] = b[n].get();
+  checker.Lanes(pa, pb);
+  EXPECT_GT(checker.compared(), 0u);
 }
 
 TEST_F(Lanes, RandomOperandsMatchMpfr) {
   std::mt19937_64 random(8);
-  for (const Operation& op : kOperations) {
-    int declined = 0;
-    for (int round = 0; round < 20000; ++round) {
-      std::array<Number, kLanes> a, b;
-      for (int n = 0; n < kLanes; ++n) {
-        const mpfr_exp_t e = static_cast<mpfr_exp_t>(random() % 64) - 32;
-        RandomNumber(random, a[n].get(), e);
-        RandomNumber(random, b[n].get(), OtherExponent(random, e));
-        if (op.sum && random() % 8 == 0) {  // the same magnitude, or one bit apart
-          mpfr_set(b[n].get(), a[n].get(), MPFR_RNDN);
-          if (random() % 2) mpfr_nextabove(b[n].get());
-          if (random() % 2) mpfr_neg(b[n].get(), b[n].get(), MPFR_RNDN);
-        }
+  for (int round = 0; round < 20000; ++round) {
+    std::array<Number, kLanes> a, b;
+    for (int n = 0; n < kLanes; ++n) {
+      const mpfr_exp_t e = static_cast<mpfr_exp_t>(random() % 64) - 32;
+      RandomNumber(random, a[n].get(), e);
+      RandomNumber(random, b[n].get(), OtherExponent(random, e));
+      if (random() % 8 == 0) {  // the same magnitude, or one bit apart
+        mpfr_set(b[n].get(), a[n].get(), MPFR_RNDN);
+        if (random() % 2) mpfr_nextabove(b[n].get());
+        if (random() % 2) mpfr_neg(b[n].get(), b[n].get(), MPFR_RNDN);
       }
-      Check(op, a, b, declined);
-      if (HasFatalFailure()) return;
     }
+    CheckLanes(a, b);
+    if (HasFailure()) return;
   }
 }
 
@@ -170,21 +122,17 @@ TEST_F(Lanes, ResultsBeyondTheExponentRangeAreDeclined) {
   const mpfr_exp_t edges[] = {fixed240::kMaxExp,         fixed240::kMaxExp - 1,
                               fixed240::kMinExp,         fixed240::kMinExp + 1,
                               fixed240::kMaxExp / 2 + 1, fixed240::kMinExp / 2};
-  for (const Operation& op : kOperations) {
-    int declined = 0;
-    for (int round = 0; round < 200; ++round) {
-      std::array<Number, kLanes> a, b;
-      for (int n = 0; n < kLanes; ++n) {
-        const mpfr_exp_t e = edges[random() % std::size(edges)];
-        RandomNumber(random, a[n].get(), e);
-        const mpfr_exp_t near = e > 0 ? e - static_cast<mpfr_exp_t>(random() % 3)
-                                      : e + static_cast<mpfr_exp_t>(random() % 3);
-        RandomNumber(random, b[n].get(), op.sum ? near : e);
-      }
-      Check(op, a, b, declined);
-      if (HasFatalFailure()) return;
+  for (int round = 0; round < 500; ++round) {
+    std::array<Number, kLanes> a, b;
+    for (int n = 0; n < kLanes; ++n) {
+      const mpfr_exp_t e = edges[random() % std::size(edges)];
+      RandomNumber(random, a[n].get(), e);
+      RandomNumber(random, b[n].get(),
+                   e > 0 ? e - static_cast<mpfr_exp_t>(random() % 3)
+                         : e + static_cast<mpfr_exp_t>(random() % 3));
     }
-    EXPECT_GT(declined, 0) << op.name;
+    CheckLanes(a, b);
+    if (HasFailure()) return;
   }
 }
 

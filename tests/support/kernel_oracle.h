@@ -2,19 +2,24 @@
 // every operation on the given operands, through the kernel and through mfloat's operators,
 // must give MPFR's number bit for bit; and the kernel may decline an operation only when
 // an operand is not a regular number, or MPFR's result is not one (zero, infinity, NaN) or
-// comes from its overflow or underflow.
+// comes from its overflow or underflow. The eight-lane kernel (fixed240_lanes.h) likewise, which
+// may also decline sums that cancel deeply.
 #pragma once
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <type_traits>
 
 #include "multiprec/fixed240.h"
+#include "multiprec/fixed240_lanes.h"
 #include "multiprec/mfloat.h"
 
 namespace kernel_oracle {
+
+namespace lanes = fixed240::lanes;
 
 // A 240-bit MPFR number with its limbs inside (no heap: the fuzz target makes millions).
 class Number {
@@ -104,7 +109,48 @@ class Checker {
     OrbitStep(a, b, c);
   }
 
+  // The eight-lane kernel, where the CPU has it, on eight pairs of regular 240-bit numbers:
+  // a·b, a², a + b and a − b in every lane.
+  void Lanes(const mpfr_srcptr (&a)[lanes::kLanes], const mpfr_srcptr (&b)[lanes::kLanes]) {
+    if (!lanes::Available()) return;
+    lanes::Pack pa, pb, minus_b, r;
+    Number negated[lanes::kLanes];
+    for (int n = 0; n < lanes::kLanes; ++n) {
+      lanes::Set(pa, n, a[n]);
+      lanes::Set(pb, n, b[n]);
+      mpfr_neg(negated[n].get(), b[n], MPFR_RNDN);
+      lanes::Set(minus_b, n, negated[n].get());
+    }
+    Lane("lanes a * b", lanes::Multiply(pa, pb, r), r, a, b, mpfr_mul, false);
+    Lane("lanes a * a", lanes::Square(pa, r), r, a, a, mpfr_mul, false);
+    Lane("lanes a + b", lanes::Add(pa, pb, r), r, a, b, mpfr_add, true);
+    Lane("lanes a - b", lanes::Add(pa, minus_b, r), r, a, b, mpfr_sub, true);
+  }
+
  private:
+  // Lane n of r against f(a[n], b[n]). A lane may be declined only where MPFR's result leaves
+  // its exponent range, or, for a sum, is zero or has lost 31 or more of the operands' top bits.
+  template <class F>
+  void Lane(const char* name, lanes::Mask done, const lanes::Pack& r,
+            const mpfr_srcptr (&a)[lanes::kLanes], const mpfr_srcptr (&b)[lanes::kLanes], F f,
+            bool sum) {
+    for (int n = 0; n < lanes::kLanes; ++n) {
+      Number expected, got;
+      mpfr_clear_flags();
+      f(expected.get(), a[n], b[n], MPFR_RNDN);
+      const bool in_range = !mpfr_underflow_p() && !mpfr_overflow_p();
+      if ((done >> n) & 1) {
+        lanes::Get(r, n, got.get());
+        Expect(name, "differs from MPFR", got.get(), expected.get());
+      } else if (in_range &&
+                 !(sum && (mpfr_zero_p(expected.get()) ||
+                           mpfr_get_exp(expected.get()) <=
+                               std::max(mpfr_get_exp(a[n]), mpfr_get_exp(b[n])) - 31))) {
+        Fail(name, "declined a regular result");
+      }
+    }
+  }
+
   // The same through mfloat, in place for *=.
   void Operators(mpfr_srcptr a, mpfr_srcptr b, long n, double d) {
     const mfloat x = mfloat::from_mpfr(a), y = mfloat::from_mpfr(b);
