@@ -58,6 +58,10 @@ unsigned run_orbit_lanes(int count, Orbit<mfloat>* const* orbits, int32_t max_it
     run_orbit(*orbits[0], max_iter, k, cancel);
     return 1;
   }
+  unsigned ended = 0;
+  for (int n = 0; n < count; ++n)
+    if (!orbit_going(*orbits[n], max_iter, k)) ended |= 1u << n;
+  if (ended != 0) return ended;
   lanes::Orbits pack;
   lanes::Mask usable = 0;  // lanes whose c the kernel takes
   for (int n = 0; n < count; ++n) {
@@ -77,7 +81,6 @@ unsigned run_orbit_lanes(int count, Orbit<mfloat>* const* orbits, int32_t max_it
   }
   lanes::Mask in = 0;     // lanes whose z is in the pack, not in their orbit
   lanes::Mask fresh = 0;  // lanes in the pack that have not taken a step there (no absz yet)
-  unsigned ended = 0;
   auto leave = [&](int n) {
     Orbit<mfloat>& o = *orbits[n];
     lanes::Get(pack.zR, n, o.zR.kernel_mpfr());
