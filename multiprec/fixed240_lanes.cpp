@@ -51,9 +51,12 @@ void Get(const Pack& p, int n, mpfr_ptr x) {
 
 #if defined(__x86_64__)
 
-#define LANES_TARGET __attribute__((target("avx512f,avx512cd,avx512dq,avx512ifma")))
-#define LANES_INLINE \
-  __attribute__((target("avx512f,avx512cd,avx512dq,avx512ifma"), always_inline)) inline
+// The instructions the functions below may use; the helpers are inlined into the four entry
+// points, and every loop over limbs is unrolled (#pragma GCC unroll) so that they stay in
+// registers.
+#define LANES_ISA "avx512f,avx512cd,avx512dq,avx512ifma"
+#define LANES_TARGET __attribute__((target(LANES_ISA)))
+#define LANES_INLINE __attribute__((target(LANES_ISA), always_inline)) inline
 
 bool Available() {
   static const bool cpu = [] {
