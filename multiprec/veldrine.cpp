@@ -38,6 +38,11 @@ namespace {
 
 namespace lanes = fixed240::lanes;
 
+// The most steps the lanes take between two looks at the interrupt: about 0.3 ms of eight
+// orbits, so that a pause or a stop reaches the worker soon even where the orbits' checkpoints
+// lie tens of thousands of steps apart.
+constexpr int kStepsBetweenLooks = 2048;
+
 // A number the lanes take: regular, of 240 bits.
 bool InLanes(const mfloat& x) {
   return fixed240::Takes(x.get_mpfr());
@@ -106,7 +111,7 @@ unsigned run_orbit_lanes(int count, Orbit<mfloat>* const* orbits, int32_t max_it
       steps = std::min({steps, o.next_compare, max_iter - o.i});
     }
     if (ended != 0 || in == 0) continue;
-    const lanes::Run run = lanes::Steps(pack, steps, in);
+    const lanes::Run run = lanes::Steps(pack, std::min(steps, kStepsBetweenLooks), in);
     if (run.steps > 0) fresh = 0;
     for (int n = 0; n < count; ++n) {
       if (!((in >> n) & 1)) continue;
@@ -137,6 +142,8 @@ unsigned run_orbit_lanes(int count, Orbit<mfloat>* const* orbits, int32_t max_it
         if (!step_orbit(o, max_iter, k, cancel)) ended |= 1u << n;
       }
     }
+    // Waits here while the drawing rests; a stop leaves the orbits where they are.
+    if (ended == 0 && cancel != nullptr && cancel->stopped()) break;
   }
   for (int n = 0; n < count; ++n)
     if ((in >> n) & 1) leave(n);

@@ -103,8 +103,9 @@ template <>
 // Runs the first `count` of `lanes` until at least one of them ends, all in the eight-lane
 // kernel where the CPU has it, and returns a bit for each that ended. Each orbit takes exactly
 // the steps and checkpoints it would take alone; a step the lanes do not take (a zero part, an
-// exact cancellation) is taken by the orbit on its own. Without the kernel the first orbit
-// runs to its end alone.
+// exact cancellation) is taken by the orbit on its own. `cancel` is also looked at every few
+// thousand steps: a rest holds the worker there, a stop returns at once (perhaps 0). Without
+// the kernel the first orbit runs to its end alone.
 unsigned run_orbit_lanes(int count, Orbit<mfloat>* const* lanes, int32_t max_iter,
                          const Constants<mfloat>& k, const Interrupt* cancel);
 

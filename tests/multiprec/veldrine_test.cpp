@@ -147,6 +147,44 @@ TEST(Veldrine, EightLanesDrawWhatOneOrbitAtATimeDraws) {
   }
 }
 
+// A stop reaches eight orbits in the lanes between their checkpoints: they return within a few
+// thousand steps although the next checkpoint is 60 000 steps away, each orbit where the same
+// number of its own steps takes it.
+TEST(Veldrine, LanesSeeAStopBetweenCheckpoints) {
+  if (!fixed240::lanes::Available()) GTEST_SKIP() << "this CPU has no AVX-512 IFMA";
+  struct Stopped final : explorer::Interrupt {
+    Stopped() { raised_.store(true); }
+    bool hold() const override { return true; }
+  } stop;
+  using explorer::VeldrineVariant;
+  const explorer::Constants<mfloat> k = VeldrineVariant::constants();
+  constexpr int kLanes = fixed240::lanes::kLanes;
+  constexpr int32_t kStart = 1000;
+  explorer::Orbit<mfloat> orbits[kLanes], alone[kLanes];
+  explorer::Orbit<mfloat>* lanes[kLanes];
+  for (int n = 0; n < kLanes; ++n) {
+    explorer::Orbit<mfloat>& o = orbits[n];
+    o.cR = VeldrineVariant::parse_real("0.25000000000001");
+    o.cI = VeldrineVariant::parse_real(("1e-" + std::to_string(20 + n)).c_str());
+    o.zR = o.cR, o.zI = o.cI, o.absz = o.lastzR = o.lastzI = k.ZERO;
+    o.i = kStart, o.period = 0;
+    o.compare = o.next_compare = 60000;
+    alone[n] = o;
+    lanes[n] = &o;
+  }
+  EXPECT_EQ(explorer::run_orbit_lanes(kLanes, lanes, INT32_MAX, k, &stop), 0u);
+  for (int n = 0; n < kLanes; ++n) {
+    SCOPED_TRACE(n);
+    const explorer::Orbit<mfloat>& o = orbits[n];
+    EXPECT_GT(o.i, kStart);
+    EXPECT_LE(o.i, kStart + 4096);
+    EXPECT_EQ(o.next_compare, 60000 - (o.i - kStart));
+    for (int32_t step = kStart; step < o.i; ++step)
+      ASSERT_TRUE(explorer::step_orbit(alone[n], INT32_MAX, k, nullptr));
+    EXPECT_TRUE(o.zR == alone[n].zR && o.zI == alone[n].zI && o.absz == alone[n].absz);
+  }
+}
+
 // VELDRINE computes at its own 240 bits: the default precision of new numbers, which the
 // number type's setter changes, changes nothing of the picture or the report.
 TEST(Veldrine, DefaultPrecisionOfNewNumbersChangesNothing) {
