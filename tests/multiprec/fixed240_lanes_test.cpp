@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
-#include <algorithm>
 #include <array>
+#include <iterator>
 #include <random>
 #include <string>
 #include <tuple>
