@@ -8,7 +8,9 @@
 
 // GCC's AVX-512 intrinsics start some results from an undefined vector, which its
 // instrumented builds take for an uninitialised variable.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace fixed240::lanes {
 
