@@ -81,6 +81,13 @@ inline bool PowerOfTwo(const Num& a) {
   return a.d[3] == kTop && (a.d[2] | a.d[1] | a.d[0]) == 0;
 }
 
+// x is a regular 2 of 240 bits: the doubling constant the fused orbit steps take.
+inline bool IsTwo(mpfr_srcptr x) {
+  if (!Takes(x)) return false;
+  const Num two = Load(x);
+  return PowerOfTwo(two) && two.e == 2 && two.sign > 0;
+}
+
 // a·2^k, exactly.
 inline bool Scale(const Num& a, mpfr_exp_t k, Num& r) {
   if (!InRange(a.e + k)) return false;

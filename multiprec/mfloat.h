@@ -234,12 +234,10 @@ inline mfloat fabs(mfloat a) noexcept {
 inline bool orbit_step_240(mfloat& zR, mfloat& zI, mfloat& absz, const mfloat& cR, const mfloat& cI,
                            const mfloat& TWO) noexcept {
   using namespace fixed240;
-  if (!Takes(&zR.m_) || !Takes(&zI.m_) || !Takes(&TWO.m_) || absz.m_._mpfr_prec != fixed240::kPrec)
+  if (!Takes(&zR.m_) || !Takes(&zI.m_) || !IsTwo(&TWO.m_) || absz.m_._mpfr_prec != fixed240::kPrec)
     return false;
   const bool no_cR = mpfr_zero_p(&cR.m_), no_cI = mpfr_zero_p(&cI.m_);
   if ((!no_cR && !Takes(&cR.m_)) || (!no_cI && !Takes(&cI.m_))) return false;
-  const Num two = Load(&TWO.m_);
-  if (!PowerOfTwo(two) || two.e != 2 || two.sign < 0) return false;
 
   const Num r = Load(&zR.m_), i = Load(&zI.m_);
   Num tmp, twice_r, product, new_i, square, new_abs, twice_tmp, difference, new_r;

@@ -3,7 +3,6 @@
 #include <mpfr.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <tuple>
 
@@ -48,18 +47,11 @@ bool InLanes(const mfloat& x) {
   return fixed240::Takes(x.get_mpfr());
 }
 
-// The kernel's two: a regular 2 of 240 bits.
-bool IsTwo(const mfloat& x) {
-  if (!InLanes(x)) return false;
-  const fixed240::Num two = fixed240::Load(x.get_mpfr());
-  return fixed240::PowerOfTwo(two) && two.e == 2 && two.sign > 0;
-}
-
 }  // namespace
 
 unsigned run_orbit_lanes(int count, Orbit<mfloat>* const* orbits, int32_t max_iter,
                          const Constants<mfloat>& k, const Interrupt* cancel) {
-  if (!lanes::Available() || !IsTwo(k.TWO)) {
+  if (!lanes::Available() || !fixed240::IsTwo(k.TWO.get_mpfr())) {
     run_orbit(*orbits[0], max_iter, k, cancel);
     return 1;
   }
