@@ -12,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -115,6 +116,9 @@ class Perturbed {
     int32_t compare = 1, next_compare = 1, i = 0, period = 0;
     bool needs_precision = false;  // the pixel is to be classified at precision P
     bool stopped = false;          // given up at a checkpoint: the drawing ends
+    // With needs_precision: the lag of the comparison hardware numbers could not resolve (the
+    // steps between the two orbit points), 0 when it was something else.
+    int32_t unresolved_lag = 0;
   };
   static Lane lane(const T& dcR, const T& dcI) {
     Lane l;
@@ -131,12 +135,16 @@ class Perturbed {
   // The classification of c = C + dc (dc scaled by 2^S); nothing when it needs precision P.
   std::optional<explorer::Classification> run(const T& dcR, const T& dcI,
                                               const explorer::Interrupt* cancel) const {
+    return result(ended(dcR, dcI, cancel));
+  }
+  // The lane of c = C + dc run to its end.
+  Lane ended(const T& dcR, const T& dcI, const explorer::Interrupt* cancel) const {
     Lane l = lane(dcR, dcI);
     if (scale_bits_ == 0)
       run_lanes<false>(l, nullptr, cancel);
     else
       run_lanes<true>(l, nullptr, cancel);
-    return result(l);
+    return l;
   }
 
   // Runs `a` and, when given, `b` side by side until at least one of them ends; each takes
@@ -163,7 +171,181 @@ class Perturbed {
     return run_pair(*lanes[0], n >= 2 ? lanes[1] : nullptr, cancel);
   }
 
+  // The lane run from its start again, one step at a time, with the orbit's differences from
+  // itself `lag` steps before carried alongside (LagDifferences): a comparison whose lag is a
+  // multiple of `lag` reads them instead of subtracting two orbit points, so that it resolves
+  // however small the difference is beside the points. The lane's pixel ended unresolved at a
+  // comparison of that lag (Lane::unresolved_lag).
+  void run_with_lag(Lane& l, int32_t lag, const explorer::Interrupt* cancel) const {
+    LagDifferences lags(*this, lag);
+    if (scale_bits_ == 0)
+      run_carrying<false>(l, lags, cancel);
+    else
+      run_carrying<true>(l, lags, cancel);
+  }
+
  private:
+  // The orbit's differences from itself L steps before, z_t − z_{t−L}, carried from the orbit's
+  // start as their own orbit: E_{t+1} = E_t·(z_t + z_{t−L}), each a product that keeps E's
+  // relative precision, where subtracting two orbit points (each rounded to its own size) would
+  // lose it once they come close. z_t − z_s for t − s a multiple of L is the sum of the E_t' at
+  // t' = s + L, s + 2L, …, t; a checkpoint reads that sum.
+  class LagDifferences {
+   public:
+    static constexpr bool kCarries = true;
+
+    LagDifferences(const Perturbed& p, int32_t lag)
+        : p_(p),
+          lag_(lag),
+          ring_(2 * static_cast<size_t>(lag)),
+          precision_(static_cast<int64_t>(p.ref_.precision())),
+          c_log_(std::max(log_of(p.ref_.re_x(1)), log_of(p.ref_.im_x(1)))) {}
+
+    // Around each orbit step of the lane (before it, the orbit point z_t it steps from).
+    void before_step(const State& s) {
+      T* slot = &ring_[2 * static_cast<size_t>(t_ % lag_)];
+      if (t_ >= lag_) factor_ = shared(s.zR + slot[0], s.zI + slot[1]);
+      slot[0] = s.zR, slot[1] = s.zI;
+      from_log_ = log_of(s);
+    }
+    void after_step(const State& s) {
+      ++t_;
+      const int64_t log = log_of(s);
+      if (t_ == lag_) {
+        // E_L = z_L − z_0, and z_0 = 0.
+        e_ = shared(s.zR, s.zI);
+      } else if (t_ > lag_) {
+        e_ = {e_.re * factor_.re - e_.im * factor_.im, e_.re * factor_.im + e_.im * factor_.re,
+              e_.exp + factor_.exp};
+        e_.normalise();
+      }
+      if (t_ >= lag_ && !blurred_) blur(log);
+      if (++since_saved_ % lag_ == 0) {
+        const FloatExp re = e_.part(e_.re), im = e_.part(e_.im);
+        sumR_ = sumR_ + re;
+        sumI_ = sumI_ + im;
+        size_ = size_ + fabs(re) + fabs(im);
+        sum_blurred_ = sum_blurred_ || blurred_;
+      }
+    }
+    // The lane saved its orbit point.
+    void saved() {
+      since_saved_ = 0;
+      sumR_ = sumI_ = size_ = 0.0;
+      sum_blurred_ = false;
+    }
+    // z_t − z_s, t − s = `lag` steps after the saved point s, and what rounding may hide of it
+    // (the values scaled as the lane's), when the differences carried tell it. Where the
+    // orbit's rounding at precision P has come near the size of the differences, no hardware
+    // number tells what P bits make of them (the orbit at P bits may even have closed its cycle
+    // exactly): unbounded noise.
+    bool read(int32_t lag, T& DR, T& DI, T& noise) const {
+      if (lag % lag_ != 0) return false;
+      auto scaled = [this](const FloatExp& x) {
+        return to_number(ldexp(x, p_.scale_bits_), static_cast<T*>(nullptr));
+      };
+      DR = scaled(sumR_), DI = scaled(sumI_);
+      noise = sum_blurred_ ? T(INFINITY) : scaled(size_) * kCarried;
+      return true;
+    }
+
+   private:
+    // (re + i·im)·2^exp, the larger part's magnitude kept near 1.
+    struct Shared {
+      double re = 0, im = 0;
+      int64_t exp = 0;
+      // Brings the larger part near 1.
+      void normalise() {
+        const uint64_t bits = std::bit_cast<uint64_t>(std::max(std::fabs(re), std::fabs(im)));
+        const int64_t field = static_cast<int64_t>(bits >> 52);
+        if (field > 1023 - 64 && field < 1023 + 64) return;
+        if (field == 0) return;  // zero (or too small to tell: the other part is far larger)
+        const double by = std::bit_cast<double>(static_cast<uint64_t>(2046 - field) << 52);
+        re *= by, im *= by, exp += field - 1023;
+      }
+      FloatExp part(double x) const { return ldexp(FloatExp(x), static_cast<int>(exp)); }
+      // 2^(n−1) <= the larger part < 2^n, roughly.
+      int64_t log() const {
+        const double m = std::max(std::fabs(re), std::fabs(im));
+        if (m == 0) return int64_t{-1} << 40;
+        return static_cast<int64_t>(std::bit_cast<uint64_t>(m) >> 52) - 1022 + exp;
+      }
+    };
+    // A complex number of the lane's differences (scaled by 2^S), unscaled.
+    Shared shared(const T& re, const T& im) const {
+      Shared r;
+      if constexpr (std::is_same_v<T, double>) {
+        r = {re, im, -p_.scale_bits_};
+      } else {
+        const int64_t top = std::max(re.is_zero() ? INT64_MIN : re.exponent(),
+                                     im.is_zero() ? INT64_MIN : im.exponent());
+        if (top == INT64_MIN) return r;
+        const int down = static_cast<int>(-top);
+        r = {ldexp(re, down).to_double(), ldexp(im, down).to_double(), top - p_.scale_bits_};
+      }
+      r.normalise();
+      return r;
+    }
+
+    // n with 2^(n−1) <= |x| < 2^n (a very small number for 0).
+    static int64_t log_of(const FloatExp& x) {
+      return x.is_zero() ? int64_t{-1} << 40 : x.exponent();
+    }
+    static int64_t log_of(double x) {
+      return static_cast<int64_t>(std::bit_cast<uint64_t>(x) >> 52 & 0x7ff) - 1022;
+    }
+    // The binary log of the larger part of the orbit point, unscaled.
+    int64_t log_of(const State& s) const {
+      return std::max(log_of(s.zR), log_of(s.zI)) - p_.scale_bits_;
+    }
+
+    // The orbit at precision P rounds each step by about 2^-P times the largest number the
+    // step computes (z_t, z_{t−1}², c). What that rounding adds to E_t, relative to E_t, adds
+    // up step by step; once that sum is no longer small, E at P bits is no longer the E carried
+    // here (and may be exactly 0: the orbit at P bits has closed its cycle).
+    void blur(int64_t log) {
+      const int64_t grain = std::max({log, 2 * from_log_, c_log_}) - precision_;
+      const int64_t size = e_.log();
+      const int64_t ratio = grain - size + 1;  // two orbit points rounded
+      if (ratio < -60) return;
+      rounding_ += std::ldexp(1.0, static_cast<int>(std::max<int64_t>(ratio, -1100)));
+      blurred_ = rounding_ > kBlurred;
+    }
+
+    // The relative rounding the carried differences may hold after many steps (each step's
+    // factor takes the orbit points' own rounding).
+    static constexpr double kCarried = 0x1p-24;
+    // The rounding at P bits, relative to E, beyond which E at P bits is not told.
+    static constexpr double kBlurred = 0x1p-20;
+
+    const Perturbed& p_;
+    int32_t lag_;
+    std::vector<T> ring_;   // z_{t−L} … z_{t−1}, real and imaginary parts, at t modulo L
+    int64_t precision_;     // P
+    int64_t c_log_;         // the binary log of c's larger part (that of the reference point)
+    int64_t from_log_ = 0;  // that of the orbit point the step started from
+    double rounding_ = 0;   // the rounding at P bits so far, relative to E
+    bool blurred_ = false, sum_blurred_ = false;  // rounding_ past kBlurred; so in the sum
+    int32_t t_ = 0, since_saved_ = 0;
+    Shared e_, factor_;  // E_t, and the factor z_t + z_{t−L} of the next step
+    FloatExp sumR_ = 0.0, sumI_ = 0.0, size_ = 0.0;  // z_t − z_s as the sum of the E, and Σ|E|
+  };
+
+  // No differences carried: every comparison subtracts two orbit points.
+  struct SameOrbit {
+    static constexpr bool kCarries = false;
+    void before_step(const State&) {}
+    void after_step(const State&) {}
+    void saved() {}
+    bool read(int32_t, T&, T&, T&) const { return false; }
+  };
+
+  // One step at a time, no blocks skipped, every step carried by `track`.
+  template <bool kScaled, class Track>
+  void run_carrying(Lane& l, Track& track, const explorer::Interrupt* cancel) const {
+    while (going(l)) count_step<kScaled>(l, step<kScaled>(l, track), cancel, track);
+  }
+
   bool going(const Lane& l) const {
     return l.i < max_iter_ && l.absz < four_ && l.period == 0 && !l.needs_precision && !l.stopped;
   }
@@ -530,46 +712,52 @@ class Perturbed {
   }
 
   // The rest of one counted step of the lane after its orbit step: its checkpoint when due,
-  // then the count.
-  template <bool kScaled>
-  void count_step(Lane& l, bool stepped, const explorer::Interrupt* cancel) const {
+  // then the count. `track`: the differences carried alongside the orbit, if any.
+  template <bool kScaled, class Track = SameOrbit>
+  void count_step(Lane& l, bool stepped, const explorer::Interrupt* cancel,
+                  Track&& track = SameOrbit()) const {
     if (!stepped) {
       l.needs_precision = true;
       return;
     }
-    if (--l.next_compare == 0 && !checkpoint<kScaled>(l, cancel)) return;
+    if (--l.next_compare == 0 && !checkpoint<kScaled>(l, cancel, track)) return;
     ++l.i;
   }
 
   // Has the orbit come back to the point saved `compare` steps ago? Then it steps on until it
   // is within eps of that point, and the steps taken are the period. False when the lane ended
   // there (given up, or it needs precision P).
-  template <bool kScaled>
-  bool checkpoint(Lane& l, const explorer::Interrupt* cancel) const {
+  template <bool kScaled, class Track = SameOrbit>
+  bool checkpoint(Lane& l, const explorer::Interrupt* cancel, Track&& track = SameOrbit()) const {
     if (cancel != nullptr && cancel->stopped()) {
       l.stopped = true;
       return false;
     }
-    T DR, DI, noise;
-    difference(l.s, l.saved, DR, DI, noise);
-    if (within(DR, DI, noise * kUnresolved) && !(noise * kUnresolved < eps1_)) {
+    // Ends the lane at a comparison `lag` steps after the saved point that cannot be resolved.
+    auto unresolved_at = [&l](int32_t lag) {
       l.needs_precision = true;
+      l.unresolved_lag = lag;
       return false;
-    }
+    };
+    T DR, DI, noise;
+    from_saved(l, l.compare, track, DR, DI, noise);
+    if (unresolved(DR, DI, noise, eps1_)) return unresolved_at(l.compare);
     if (within(DR, DI, eps1_)) {
       for (int32_t j = 0; j < l.compare && l.absz < four_ && l.period == 0;) {
-        if (!step<kScaled>(l.s, l.absz, l.dcR, l.dcI)) {
+        if (!step<kScaled>(l, track)) {
           l.needs_precision = true;
           return false;
         }
         ++j;
-        difference(l.s, l.saved, DR, DI, noise);
+        from_saved(l, l.compare + j, track, DR, DI, noise);
+        if (unresolved(DR, DI, noise, eps_)) return unresolved_at(l.compare + j);
         if (within(DR, DI, eps_)) l.period = j;
       }
     }
     ++l.compare;
     l.next_compare = l.compare;
     l.saved = l.s;
+    track.saved();
     return true;
   }
 
@@ -616,6 +804,27 @@ class Perturbed {
       s.dR = nR, s.dI = nI;
     }
     return true;
+  }
+
+  template <bool kScaled, class Track>
+  bool step(Lane& l, Track& track) const {
+    track.before_step(l.s);
+    const bool stepped = step<kScaled>(l.s, l.absz, l.dcR, l.dcI);
+    track.after_step(l.s);
+    return stepped;
+  }
+
+  // The orbit point `lag` steps after the saved one, less the saved one, and what hardware
+  // rounding may hide of it: from the differences `track` carries where it has them.
+  template <class Track>
+  void from_saved(const Lane& l, int32_t lag, const Track& track, T& DR, T& DI, T& noise) const {
+    if (!track.read(lag, DR, DI, noise)) difference(l.s, l.saved, DR, DI, noise);
+  }
+
+  // Whether a difference lies so close to 0 beside its noise that it cannot be told from
+  // none, while the tolerance it is compared with lies below the noise.
+  static bool unresolved(const T& DR, const T& DI, const T& noise, const T& tol) {
+    return within(DR, DI, noise * kUnresolved) && !(noise * kUnresolved < tol);
   }
 
   // a − b, and what hardware rounding may hide of it.

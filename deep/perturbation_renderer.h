@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -104,9 +105,7 @@ class PerturbationRenderer {
   explorer::Classification pixel(int ix, int iy,
                                  const explorer::Interrupt* cancel = nullptr) const {
     if (const std::optional<explorer::Classification> c = settled(ix, iy, cancel)) return *c;
-    const std::optional<explorer::Classification> c =
-        fine_ ? perturbed(*deep_, ix, iy, cancel) : perturbed(*coarse_, ix, iy, cancel);
-    return c ? *c : at_precision(ix, iy, cancel);
+    return fine_ ? perturbed(*deep_, ix, iy, cancel) : perturbed(*coarse_, ix, iy, cancel);
   }
 
  private:
@@ -137,10 +136,29 @@ class PerturbationRenderer {
   }
 
   template <class P>
-  std::optional<explorer::Classification> perturbed(const P& p, int ix, int iy,
-                                                    const explorer::Interrupt* cancel) const {
+  explorer::Classification perturbed(const P& p, int ix, int iy,
+                                     const explorer::Interrupt* cancel) const {
     const auto [dR, dI] = dc(ix, iy, &p);
-    return p.run(dR, dI, cancel);
+    return result(p, p.ended(dR, dI, cancel), ix, iy, cancel);
+  }
+
+  // The classification of pixel (ix, iy) from its lane that has ended. Where hardware numbers
+  // could not resolve a comparison, the pixel runs again carrying the differences of that lag
+  // (and again with the lag common to it and the next one that fails, while that is shorter);
+  // at precision P where that does not resolve it either.
+  template <class P>
+  explorer::Classification result(const P& p, const typename P::Lane& ended, int ix, int iy,
+                                  const explorer::Interrupt* cancel) const {
+    if (const std::optional<explorer::Classification> c = P::result(ended)) return *c;
+    for (int32_t lag = ended.unresolved_lag; lag > 0;) {
+      typename P::Lane l = P::lane(ended.dcR, ended.dcI);
+      p.run_with_lag(l, lag, cancel);
+      if (const std::optional<explorer::Classification> c = P::result(l)) return *c;
+      const int32_t common = std::gcd(lag, l.unresolved_lag);
+      if (common == lag) break;
+      lag = common;
+    }
+    return at_precision(ix, iy, cancel);
   }
 
   template <class P>
@@ -177,8 +195,7 @@ class PerturbationRenderer {
       for (int n = 0; n < busy; ++n) {
         const InFlight& l = lanes[n];
         if (ended & (1u << n)) {
-          const std::optional<explorer::Classification> c = P::result(l.lane);
-          out.publish(l.index, c ? *c : at_precision(l.ix, l.iy, &interrupt), true);
+          out.publish(l.index, result(perturbed, l.lane, l.ix, l.iy, &interrupt), true);
         } else {
           if (kept != n) lanes[kept] = l;
           ++kept;
