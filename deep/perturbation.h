@@ -245,7 +245,7 @@ class Perturbed {
         return to_number(ldexp(x, p_.scale_bits_), static_cast<T*>(nullptr));
       };
       DR = scaled(sumR_), DI = scaled(sumI_);
-      noise = sum_blurred_ ? T(INFINITY) : scaled(size_) * kCarried;
+      noise = sum_blurred_ ? T(INFINITY) : scaled(size_) * (kCarried + 4 * rounding_);
       return true;
     }
 
@@ -301,8 +301,10 @@ class Perturbed {
 
     // The orbit at precision P rounds each step by about 2^-P times the largest number the
     // step computes (z_t, z_{t−1}², c). What that rounding adds to E_t, relative to E_t, adds
-    // up step by step; once that sum is no longer small, E at P bits is no longer the E carried
-    // here (and may be exactly 0: the orbit at P bits has closed its cycle).
+    // up step by step; E at P bits is the E carried here within a few times that sum. Once the
+    // sum is no longer small, it is not: where E falls to a few ulps of the orbit's parts at
+    // P bits, their rounding decides whether the two orbit points become the same number (the
+    // orbit at P bits has closed its cycle exactly), and only P bits tell.
     void blur(int64_t log) {
       const int64_t grain = std::max({log, 2 * from_log_, c_log_}) - precision_;
       const int64_t size = e_.log();
@@ -315,8 +317,9 @@ class Perturbed {
     // The relative rounding the carried differences may hold after many steps (each step's
     // factor takes the orbit points' own rounding).
     static constexpr double kCarried = 0x1p-24;
-    // The rounding at P bits, relative to E, beyond which E at P bits is not told.
-    static constexpr double kBlurred = 0x1p-20;
+    // The rounding at P bits, relative to E, beyond which E at P bits is not told (a closed
+    // cycle needs about 1).
+    static constexpr double kBlurred = 0x1p-10;
 
     const Perturbed& p_;
     int32_t lag_;
