@@ -192,8 +192,6 @@ class Perturbed {
   // t' = s + L, s + 2L, …, t; a checkpoint reads that sum.
   class LagDifferences {
    public:
-    static constexpr bool kCarries = true;
-
     LagDifferences(const Perturbed& p, int32_t lag)
         : p_(p),
           lag_(lag),
@@ -310,7 +308,7 @@ class Perturbed {
       const int64_t size = e_.log();
       const int64_t ratio = grain - size + 1;  // two orbit points rounded
       if (ratio < -60) return;
-      rounding_ += std::ldexp(1.0, static_cast<int>(std::max<int64_t>(ratio, -1100)));
+      rounding_ += std::ldexp(1.0, static_cast<int>(std::min<int64_t>(ratio, 1100)));
       blurred_ = rounding_ > kBlurred;
     }
 
@@ -336,7 +334,6 @@ class Perturbed {
 
   // No differences carried: every comparison subtracts two orbit points.
   struct SameOrbit {
-    static constexpr bool kCarries = false;
     void before_step(const State&) {}
     void after_step(const State&) {}
     void saved() {}

@@ -8,6 +8,7 @@
 
 namespace {
 
+using deep::FloatExp;
 using deeptest::DeepView;
 
 // Just outside the cusp of the period-139 minibrot near i + 1e-52·(1 + i) (about 4e-104
@@ -105,8 +106,9 @@ TEST(Agreement, RebasingAvoidsTheGlitchesOfAReferenceBesideAMinibrot) {
 // Inside a minibrot the orbits settle on its cycle far more closely than their distance from
 // the reference: at the checkpoint of the period's lag, subtracting two orbit points of
 // hardware numbers cannot tell their difference from none. Carried from the orbit's start as
-// their own product, those differences resolve most such pixels, each as the definition
-// classifies it; the others are left to precision P.
+// their own product, those differences resolve many such pixels, each as the definition
+// classifies it; the others are left to precision P. Both kinds of differences: doubles, and
+// FloatExp (those of views past double's range).
 TEST(Agreement, CarriedLagDifferencesResolveWhatOrbitPointsCannot) {
   const auto m = deeptest::nucleus_near_i("1e-50", 127, 1024).value();
   const DeepView d{"minibrot 1e-95", 20000, m.first, m.second, "2e-95", "1.5e-95", 40, 30};
@@ -117,32 +119,40 @@ TEST(Agreement, CarriedLagDifferencesResolveWhatOrbitPointsCannot) {
   const deep::ReferenceOrbit nucleus =
       deep::ReferenceOrbit::of_nucleus(nR.get_mpfr(), nI.get_mpfr(), P, 127);
   ASSERT_TRUE(nucleus.periodic());
-  const deep::Perturbed<double> perturbed(nucleus, mpfr_get_d(f.k.eps1.get_mpfr(), MPFR_RNDN),
-                                          mpfr_get_d(f.k.eps.get_mpfr(), MPFR_RNDN), d.max_iter);
   const std::vector<explorer::Classification> want = deeptest::direct(d, f);
-  int unresolved = 0, resolved = 0;
-  for (int iy = 1; iy < d.maxy; ++iy)
-    for (int ix = 0; ix < d.maxx; ++ix) {
-      const bigfloat cR = explorer::FathomVariant::real_of_column(ix, d.maxx, f.view);
-      const bigfloat cI = explorer::FathomVariant::imag_of_row(iy, d.maxy, f.view);
-      const auto first = perturbed.ended(mpfr_get_d((cR - nR).get_mpfr(), MPFR_RNDN),
-                                         mpfr_get_d((cI - nI).get_mpfr(), MPFR_RNDN), nullptr);
-      if (first.unresolved_lag == 0) continue;
-      ++unresolved;
-      EXPECT_EQ(first.unresolved_lag, 127);
-      auto again = deep::Perturbed<double>::lane(first.dcR, first.dcI);
-      perturbed.run_with_lag(again, first.unresolved_lag, nullptr);
-      const std::optional<explorer::Classification> got = deep::Perturbed<double>::result(again);
-      if (!got) continue;
-      ++resolved;
-      const explorer::Classification& w = want[static_cast<size_t>(iy * d.maxx + ix)];
-      EXPECT_EQ(got->period, w.period) << ix << "," << iy;
-      EXPECT_EQ(got->i, w.i) << ix << "," << iy;
-    }
-  std::printf("%d pixels unresolved by orbit points, %d of them resolved by carried differences\n",
-              unresolved, resolved);
-  EXPECT_GE(unresolved, 500);
-  EXPECT_GE(resolved * 8, unresolved);
+  auto check = [&]<class T>(T*) {
+    SCOPED_TRACE((std::is_same_v<T, double> ? "double" : "FloatExp"));
+    const deep::Perturbed<T> perturbed(
+        nucleus, deep::to_number(FloatExp::of(f.k.eps1.get_mpfr()), static_cast<T*>(nullptr)),
+        deep::to_number(FloatExp::of(f.k.eps.get_mpfr()), static_cast<T*>(nullptr)), d.max_iter);
+    int unresolved = 0, resolved = 0;
+    for (int iy = 1; iy < d.maxy; ++iy)
+      for (int ix = 0; ix < d.maxx; ++ix) {
+        const bigfloat cR = explorer::FathomVariant::real_of_column(ix, d.maxx, f.view);
+        const bigfloat cI = explorer::FathomVariant::imag_of_row(iy, d.maxy, f.view);
+        const auto first = perturbed.ended(
+            deep::to_number(FloatExp::of((cR - nR).get_mpfr()), static_cast<T*>(nullptr)),
+            deep::to_number(FloatExp::of((cI - nI).get_mpfr()), static_cast<T*>(nullptr)), nullptr);
+        if (first.unresolved_lag == 0) continue;
+        ++unresolved;
+        EXPECT_EQ(first.unresolved_lag, 127);
+        auto again = deep::Perturbed<T>::lane(first.dcR, first.dcI);
+        perturbed.run_with_lag(again, first.unresolved_lag, nullptr);
+        const std::optional<explorer::Classification> got = deep::Perturbed<T>::result(again);
+        if (!got) continue;
+        ++resolved;
+        const explorer::Classification& w = want[static_cast<size_t>(iy * d.maxx + ix)];
+        EXPECT_EQ(got->period, w.period) << ix << "," << iy;
+        EXPECT_EQ(got->i, w.i) << ix << "," << iy;
+      }
+    std::printf(
+        "%d pixels unresolved by orbit points, %d of them resolved by carried differences\n",
+        unresolved, resolved);
+    EXPECT_GE(unresolved, 500);
+    EXPECT_GE(resolved * 8, unresolved);
+  };
+  check(static_cast<double*>(nullptr));
+  check(static_cast<FloatExp*>(nullptr));
 }
 
 }  // namespace
