@@ -239,11 +239,8 @@ class Perturbed {
     // exactly): unbounded noise.
     bool read(int32_t lag, T& DR, T& DI, T& noise) const {
       if (lag % lag_ != 0) return false;
-      auto scaled = [this](const FloatExp& x) {
-        return to_number(ldexp(x, p_.scale_bits_), static_cast<T*>(nullptr));
-      };
-      DR = scaled(sumR_), DI = scaled(sumI_);
-      noise = sum_blurred_ ? T(INFINITY) : scaled(size_) * (kCarried + 4 * rounding_);
+      DR = p_.scaled(sumR_), DI = p_.scaled(sumI_);
+      noise = sum_blurred_ ? T(INFINITY) : p_.scaled(size_) * (kCarried + 4 * rounding_);
       return true;
     }
 
@@ -265,8 +262,7 @@ class Perturbed {
       // 2^(n−1) <= the larger part < 2^n, roughly.
       int64_t log() const {
         const double m = std::max(std::fabs(re), std::fabs(im));
-        if (m == 0) return int64_t{-1} << 40;
-        return static_cast<int64_t>(std::bit_cast<uint64_t>(m) >> 52) - 1022 + exp;
+        return m == 0 ? kNoLog : log_of(m) + exp;
       }
     };
     // A complex number of the lane's differences (scaled by 2^S), unscaled.
@@ -286,9 +282,8 @@ class Perturbed {
     }
 
     // n with 2^(n−1) <= |x| < 2^n (a very small number for 0).
-    static int64_t log_of(const FloatExp& x) {
-      return x.is_zero() ? int64_t{-1} << 40 : x.exponent();
-    }
+    static constexpr int64_t kNoLog = int64_t{-1} << 40;
+    static int64_t log_of(const FloatExp& x) { return x.is_zero() ? kNoLog : x.exponent(); }
     static int64_t log_of(double x) {
       return static_cast<int64_t>(std::bit_cast<uint64_t>(x) >> 52 & 0x7ff) - 1022;
     }
@@ -827,6 +822,11 @@ class Perturbed {
     return within(DR, DI, noise * kUnresolved) && !(noise * kUnresolved < tol);
   }
 
+  // x scaled by 2^S, as the lane's differences are.
+  T scaled(const FloatExp& x) const {
+    return to_number(ldexp(x, scale_bits_), static_cast<T*>(nullptr));
+  }
+
   // a − b, and what hardware rounding may hide of it.
   void difference(const State& a, const State& b, T& DR, T& DI, T& noise) const {
     DR = a.dR - b.dR;
@@ -839,8 +839,8 @@ class Perturbed {
     if (magnitude(ZR, ZI) < (magnitude(za.re, za.im) + magnitude(zb.re, zb.im)) * scale_ * kNear) {
       FloatExp xR, xI;
       ref_.difference(a.m, b.m, xR, xI);
-      ZR = to_number(ldexp(xR, scale_bits_), static_cast<T*>(nullptr));
-      ZI = to_number(ldexp(xI, scale_bits_), static_cast<T*>(nullptr));
+      ZR = scaled(xR);
+      ZI = scaled(xI);
     }
     DR = DR + ZR;
     DI = DI + ZI;
