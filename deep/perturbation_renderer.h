@@ -16,6 +16,7 @@
 #include "deep/floatexp.h"
 #include "deep/newton.h"
 #include "deep/perturbation.h"
+#include "deep/precision_lanes.h"
 #include "deep/reference.h"
 #include "deep/skips.h"
 #include "explorer/classify.h"
@@ -139,27 +140,89 @@ class PerturbationRenderer {
   explorer::Classification perturbed(const P& p, int ix, int iy,
                                      const explorer::Interrupt* cancel) const {
     const auto [dR, dI] = dc(ix, iy, &p);
-    return result(p, p.ended(dR, dI, cancel), ix, iy, cancel);
+    if (const std::optional<explorer::Classification> c =
+            resolved(p, p.ended(dR, dI, cancel), cancel))
+      return *c;
+    return at_precision(ix, iy, cancel);
   }
 
   // The classification of pixel (ix, iy) from its lane that has ended. Where hardware numbers
   // could not resolve a comparison, the pixel runs again carrying the differences of that lag
   // (and again with the lag common to it and the next one that fails, while that is shorter);
-  // at precision P where that does not resolve it either.
+  // none where that does not resolve it either, and only precision P tells.
   template <class P>
-  explorer::Classification result(const P& p, const typename P::Lane& ended, int ix, int iy,
-                                  const explorer::Interrupt* cancel) const {
-    if (const std::optional<explorer::Classification> c = P::result(ended)) return *c;
+  std::optional<explorer::Classification> resolved(const P& p, const typename P::Lane& ended,
+                                                   const explorer::Interrupt* cancel) const {
+    if (const std::optional<explorer::Classification> c = P::result(ended)) return c;
     for (int32_t lag = ended.unresolved_lag; lag > 0;) {
       typename P::Lane l = P::lane(ended.dcR, ended.dcI);
       p.run_with_lag(l, lag, cancel);
-      if (const std::optional<explorer::Classification> c = P::result(l)) return *c;
+      if (const std::optional<explorer::Classification> c = P::result(l)) return c;
       const int32_t common = std::gcd(lag, l.unresolved_lag);
       if (common == lag) break;
       lag = common;
     }
-    return at_precision(ix, iy, cancel);
+    return std::nullopt;
   }
+
+  // Pixels that only precision P tells, kPrecisionLanes of them side by side, a lane refilled as
+  // soon as its pixel ends.
+  class AtPrecision {
+   public:
+    AtPrecision(const PerturbationRenderer& r, const explorer::Interrupt& interrupt,
+                explorer::LookAhead& out)
+        : r_(r), interrupt_(interrupt), out_(out) {
+      for (int n = 0; n < kPrecisionLanes; ++n) orbits_[n] = &lanes_[n].orbit;
+    }
+
+    // Pixel `index` of the scan, (ix, iy); the lanes run once they are all in use.
+    void add(uint64_t index, int ix, int iy) {
+      Lane& lane = lanes_[busy_];
+      explorer::Classification c;
+      if (explorer::classify_start<V>(r_.cR_[static_cast<size_t>(ix)],
+                                      r_.cI_[static_cast<size_t>(iy)], r_.f_.max_iter, r_.f_.k,
+                                      &interrupt_, c, lane.orbit)) {
+        out_.publish(index, c, true);
+        return;
+      }
+      lane.index = index;
+      if (++busy_ == kPrecisionLanes) run();
+    }
+
+    // Runs the pixels to their ends (a stop leaves them).
+    void finish() {
+      while (busy_ > 0 && !interrupt_.stopped()) run();
+    }
+
+   private:
+    struct Lane {
+      explorer::Orbit<bigfloat> orbit;
+      uint64_t index;
+    };
+
+    // Until at least one pixel ends.
+    void run() {
+      const unsigned ended =
+          run_orbits_at_precision(busy_, orbits_, r_.f_.max_iter, r_.f_.k, &interrupt_);
+      int kept = 0;
+      for (int n = 0; n < busy_; ++n) {
+        if (ended & (1u << n)) {
+          out_.publish(lanes_[n].index, {lanes_[n].orbit.period, lanes_[n].orbit.i}, true);
+        } else {
+          if (kept != n) std::swap(lanes_[kept], lanes_[n]);
+          ++kept;
+        }
+      }
+      busy_ = kept;
+    }
+
+    const PerturbationRenderer& r_;
+    const explorer::Interrupt& interrupt_;
+    explorer::LookAhead& out_;
+    Lane lanes_[kPrecisionLanes];
+    explorer::Orbit<bigfloat>* orbits_[kPrecisionLanes];
+    int busy_ = 0;  // lanes_[0..busy_-1] are in use
+  };
 
   template <class P>
   void classify_in_lanes(const P& perturbed, uint64_t first, uint64_t end,
@@ -173,6 +236,7 @@ class PerturbationRenderer {
     const int group = std::min(kMost, P::group_size());
     InFlight lanes[kMost];
     int busy = 0;  // lanes[0..busy-1] are in use
+    AtPrecision precise(*this, interrupt, out);
     const uint64_t width = static_cast<uint64_t>(f_.maxx);
     uint64_t index = first;
     for (;;) {
@@ -187,7 +251,10 @@ class PerturbationRenderer {
         }
         ++index;
       }
-      if (busy == 0) return;
+      if (busy == 0) {
+        precise.finish();
+        return;
+      }
       typename P::Lane* running[kMost];
       for (int n = 0; n < busy; ++n) running[n] = &lanes[n].lane;
       const unsigned ended = perturbed.run_group(running, busy, &interrupt);
@@ -195,7 +262,11 @@ class PerturbationRenderer {
       for (int n = 0; n < busy; ++n) {
         const InFlight& l = lanes[n];
         if (ended & (1u << n)) {
-          out.publish(l.index, result(perturbed, l.lane, l.ix, l.iy, &interrupt), true);
+          if (const std::optional<explorer::Classification> c =
+                  resolved(perturbed, l.lane, &interrupt))
+            out.publish(l.index, *c, true);
+          else
+            precise.add(l.index, l.ix, l.iy);
         } else {
           if (kept != n) lanes[kept] = l;
           ++kept;

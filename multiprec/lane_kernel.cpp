@@ -15,14 +15,15 @@
 namespace lane_kernel {
 
 // Every precision there is code for (those Takes takes), as LANE_KERNEL_FOR(P) each.
-#define LANE_KERNEL_INSTANCES                                                                 \
-  LANE_KERNEL_FOR(240)                                                                        \
-  LANE_KERNEL_FOR(128)                                                                        \
-  LANE_KERNEL_FOR(192) LANE_KERNEL_FOR(256) LANE_KERNEL_FOR(320) LANE_KERNEL_FOR(384)         \
-      LANE_KERNEL_FOR(448) LANE_KERNEL_FOR(512) LANE_KERNEL_FOR(576) LANE_KERNEL_FOR(640)     \
-          LANE_KERNEL_FOR(704) LANE_KERNEL_FOR(768) LANE_KERNEL_FOR(896) LANE_KERNEL_FOR(960) \
-              LANE_KERNEL_FOR(1024) LANE_KERNEL_FOR(1088) LANE_KERNEL_FOR(1152)               \
-                  LANE_KERNEL_FOR(1216) LANE_KERNEL_FOR(1280)
+// clang-format off
+#define LANE_KERNEL_INSTANCES                                                                   \
+  LANE_KERNEL_FOR(240)                                                                          \
+  LANE_KERNEL_FOR(128) LANE_KERNEL_FOR(192) LANE_KERNEL_FOR(256) LANE_KERNEL_FOR(320)           \
+  LANE_KERNEL_FOR(384) LANE_KERNEL_FOR(448) LANE_KERNEL_FOR(512) LANE_KERNEL_FOR(576)           \
+  LANE_KERNEL_FOR(640) LANE_KERNEL_FOR(704) LANE_KERNEL_FOR(768) LANE_KERNEL_FOR(896)           \
+  LANE_KERNEL_FOR(960) LANE_KERNEL_FOR(1024) LANE_KERNEL_FOR(1088) LANE_KERNEL_FOR(1152)        \
+  LANE_KERNEL_FOR(1216) LANE_KERNEL_FOR(1280)
+// clang-format on
 
 namespace {
 
@@ -268,8 +269,7 @@ LANES_INLINE Num8<L> Twice(Num8<L> a, __mmask8& ok) {
 // a + b. The operand of the larger exponent, x, is taken as m_x·2^52 in L + 1 limbs; the
 // other, y, as m_y·2^52 shifted right by the exponents' difference, the bits shifted out
 // jammed into the lowest bit (exact enough: the result's last bit is at least 50 places above
-// it). A result without a bit in the top limb (zero, or as many bits cancelled as the top limb
-// holds) is declined.
+// it). A zero result is declined.
 template <long P>
 LANES_INLINE Num8<kLimbs<P>> Add8(const Num8<kLimbs<P>>& a, const Num8<kLimbs<P>>& b,
                                   __mmask8& ok) {
@@ -335,7 +335,32 @@ LANES_INLINE Num8<kLimbs<P>> Add8(const Num8<kLimbs<P>>& a, const Num8<kLimbs<P>
       r[k] = Low52(r[k]);
     }
   }
-  ok &= _mm512_test_epi64_mask(r[L], r[L]);
+  // A result without a bit in the top limb has cancelled at least T bits, so the operands were
+  // at most one place apart and nothing was shifted out: it is exact. Its limbs go up one at a
+  // time until the top one has a bit, and then down to bit T (what goes down stays in r[0],
+  // emptied by the move), e falling by the places moved.
+  V moved = Zero();
+  __mmask8 empty = _mm512_testn_epi64_mask(r[L], r[L]);
+  if (empty != 0) [[unlikely]] {
+    V any = Zero();
+    for (int k = 0; k < L; ++k) any = _mm512_or_si512(any, r[k]);
+    const __mmask8 zero = empty & _mm512_testn_epi64_mask(any, any);
+    ok &= ~zero;  // MPFR signs it
+    empty &= ~zero;
+    for (int pass = 0; pass < L && empty != 0; ++pass) {
+      for (int k = L; k >= 1; --k) r[k] = _mm512_mask_mov_epi64(r[k], empty, r[k - 1]);
+      r[0] = _mm512_mask_mov_epi64(r[0], empty, Zero());
+      moved = _mm512_mask_add_epi64(moved, empty, moved, Splat(52));
+      empty &= _mm512_testn_epi64_mask(r[L], r[L]);
+    }
+    const V over = _mm512_max_epi64(
+        Zero(), _mm512_sub_epi64(Splat(63 - T), _mm512_lzcnt_epi64(r[L])));  // top bit − T
+    const V up = _mm512_sub_epi64(Splat(52), over);
+    for (int k = 0; k < L; ++k)
+      r[k] = Low52(_mm512_or_si512(_mm512_srlv_epi64(r[k], over), _mm512_sllv_epi64(r[k + 1], up)));
+    r[L] = _mm512_srlv_epi64(r[L], over);
+    moved = _mm512_sub_epi64(moved, over);
+  }
 
   // Up by u so that the top bit is bit T of r[L]; the significand is then bits 53 .. 52·L + T,
   // the bit below it bit 52.
@@ -351,7 +376,7 @@ LANES_INLINE Num8<kLimbs<P>> Add8(const Num8<kLimbs<P>>& a, const Num8<kLimbs<P>
     m[k] = Low52(_mm512_or_si512(_mm512_srli_epi64(r[k + 1], 1), _mm512_slli_epi64(r[k + 2], 51)));
   m[L - 1] = _mm512_srli_epi64(r[L], 1);
   const V half = _mm512_and_si512(r[1], one);
-  const V e = _mm512_sub_epi64(_mm512_add_epi64(ex, one), u);
+  const V e = _mm512_sub_epi64(_mm512_add_epi64(ex, one), _mm512_add_epi64(u, moved));
   return Round<P>(m, half, _mm512_test_epi64_mask(r[0], r[0]), e, x_negative ^ below_zero, ok);
 }
 

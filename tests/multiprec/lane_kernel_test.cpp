@@ -89,11 +89,9 @@ using Precisions =
 TYPED_TEST_SUITE(LaneKernel, Precisions);
 
 // Every lane's a·b, a², a + b and a − b against MPFR's. A lane may be declined only where
-// MPFR's result leaves its exponent range, or for a sum is zero or has lost as many of the
-// operands' top bits as the kernel's top limb holds.
+// MPFR's result leaves its exponent range, or for a sum is zero.
 TYPED_TEST(LaneKernel, RandomOperandsMatchMpfr) {
   constexpr long P = TestFixture::P;
-  constexpr int kTopBits = static_cast<int>(P - 52 * (lane_kernel::kLimbs<P> - 1));
   std::mt19937_64 random(static_cast<uint64_t>(P));
   std::deque<Number> a, b, minus_b;
   for (int n = 0; n < kLanes; ++n) a.emplace_back(P), b.emplace_back(P), minus_b.emplace_back(P);
@@ -162,11 +160,7 @@ TYPED_TEST(LaneKernel, RandomOperandsMatchMpfr) {
               << c.name << " of " << Show(x) << " and " << Show(y) << ": " << Show(got.get())
               << " for " << Show(expected.get());
         } else {
-          const bool cancelled =
-              c.sum && (mpfr_zero_p(expected.get()) ||
-                        mpfr_get_exp(expected.get()) <=
-                            std::max(mpfr_get_exp(x), mpfr_get_exp(y)) - (kTopBits - 1));
-          ASSERT_TRUE(!in_range || cancelled)
+          ASSERT_TRUE(!in_range || (c.sum && mpfr_zero_p(expected.get())))
               << c.name << " of " << Show(x) << " and " << Show(y) << " declined";
         }
       }

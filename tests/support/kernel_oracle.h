@@ -2,8 +2,7 @@
 // every operation on the given operands, through the kernel and through mfloat's operators,
 // must give MPFR's number bit for bit; and the kernel may decline an operation only when
 // an operand is not a regular number, or MPFR's result is not one (zero, infinity, NaN) or
-// comes from its overflow or underflow. The eight-lane kernel (fixed240_lanes.h) likewise, which
-// may also decline sums that cancel deeply.
+// comes from its overflow or underflow. The eight-lane kernel (fixed240_lanes.h) likewise.
 #pragma once
 
 #include <mpfr.h>
@@ -129,7 +128,7 @@ class Checker {
 
  private:
   // Lane n of r against f(a[n], b[n]). A lane may be declined only where MPFR's result leaves
-  // its exponent range, or, for a sum, is zero or has lost 31 or more of the operands' top bits.
+  // its exponent range, or, for a sum, is zero.
   template <class F>
   void Lane(const char* name, lanes::Mask done, const lanes::Pack& r,
             const mpfr_srcptr (&a)[lanes::kLanes], const mpfr_srcptr (&b)[lanes::kLanes], F f,
@@ -142,10 +141,7 @@ class Checker {
       if ((done >> n) & 1) {
         lanes::Get(r, n, got.get());
         Expect(name, "differs from MPFR", got.get(), expected.get());
-      } else if (in_range &&
-                 !(sum && (mpfr_zero_p(expected.get()) ||
-                           mpfr_get_exp(expected.get()) <=
-                               std::max(mpfr_get_exp(a[n]), mpfr_get_exp(b[n])) - 31))) {
+      } else if (in_range && !(sum && mpfr_zero_p(expected.get()))) {
         Fail(name, "declined a regular result");
       }
     }

@@ -1,0 +1,21 @@
+// FATHOM's pixels at the view's precision P, eight orbits at a time in the lane kernel where the
+// CPU has it and there is code for P (lane_kernel.h); otherwise one at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "deep/bigfloat.h"
+#include "explorer/classify.h"
+
+namespace deep {
+
+inline constexpr int kPrecisionLanes = 8;
+
+// Runs the first `count` (at most kPrecisionLanes) of `orbits` until at least one of them ends
+// (without the kernel, the first to its end alone); returns a bit for each that ended. Each
+// takes exactly the steps and checkpoints it would take alone.
+unsigned run_orbits_at_precision(int count, explorer::Orbit<bigfloat>* const* orbits,
+                                 int32_t max_iter, const explorer::Constants<bigfloat>& k,
+                                 const explorer::Interrupt* cancel);
+
+}  // namespace deep
