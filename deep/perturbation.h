@@ -201,13 +201,14 @@ class Perturbed {
 
     // Around each orbit step of the lane (before it, the orbit point z_t it steps from).
     void before_step(const State& s) {
-      T* slot = &ring_[2 * static_cast<size_t>(t_ % lag_)];
+      T* slot = &ring_[2 * static_cast<size_t>(at_)];
       if (t_ >= lag_) factor_ = shared(s.zR + slot[0], s.zI + slot[1]);
       slot[0] = s.zR, slot[1] = s.zI;
       from_log_ = log_of(s);
     }
     void after_step(const State& s) {
       ++t_;
+      if (++at_ == lag_) at_ = 0;
       const int64_t log = log_of(s);
       if (t_ == lag_) {
         // E_L = z_L − z_0, and z_0 = 0.
@@ -218,7 +219,8 @@ class Perturbed {
         e_.normalise();
       }
       if (t_ >= lag_ && !blurred_) blur(log);
-      if (++since_saved_ % lag_ == 0) {
+      if (++since_saved_ == lag_) {
+        since_saved_ = 0;
         const FloatExp re = e_.part(e_.re), im = e_.part(e_.im);
         sumR_ = sumR_ + re;
         sumI_ = sumI_ + im;
@@ -322,8 +324,10 @@ class Perturbed {
     int64_t from_log_ = 0;  // that of the orbit point the step started from
     double rounding_ = 0;   // the rounding at P bits so far, relative to E
     bool blurred_ = false, sum_blurred_ = false;  // rounding_ past kBlurred; so in the sum
-    int32_t t_ = 0, since_saved_ = 0;
-    Shared e_, factor_;  // E_t, and the factor z_t + z_{t−L} of the next step
+    int32_t t_ = 0;
+    int32_t at_ = 0;           // t modulo L: z_{t−L}'s place in the ring
+    int32_t since_saved_ = 0;  // steps since the saved point, modulo L
+    Shared e_, factor_;        // E_t, and the factor z_t + z_{t−L} of the next step
     FloatExp sumR_ = 0.0, sumI_ = 0.0, size_ = 0.0;  // z_t − z_s as the sum of the E, and Σ|E|
   };
 

@@ -3,9 +3,9 @@
 // whole-limb kernel, on all hardware threads, the time of the reference orbit beside); with and
 // without its skipped steps (the time of the reference orbit and the table beside); and its time
 // per iteration against MORVANTE's on one worker, its lanes in AVX2 registers and in plain code;
-// its orbit step at P bits in the whole-limb kernel and in MPFR's calls, alone and as the pixels
-// inside a minibrot take it. `fathom_bench direct skips lanes limbs` runs the parts named, all when
-// none is.
+// its orbit step at P bits in the lane kernel, the whole-limb kernel and MPFR's calls, alone and
+// as the pixels inside a minibrot take it. `fathom_bench direct skips lanes limbs` runs the parts
+// named, all when none is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "explorer/morvante.h"
+#include "multiprec/lane_kernel.h"
 #include "tests/deep/agreement.h"
 
 namespace {
@@ -149,27 +150,63 @@ double orbit_step_ns(mpfr_prec_t P, bool kernel) {
   return best;
 }
 
-// A view whose pixels mostly lie inside a minibrot, iterated at P bits: all workers, with the
-// kernel and with MPFR's calls.
+// One orbit step at P bits of eight orbits side by side in the lane kernel, per orbit:
+// nanoseconds, the best of a few runs of eight points of the main cardioid; 0 without the
+// kernel for P.
+double lanes_step_ns(mpfr_prec_t P) {
+  double best = 0;
+  lane_kernel::ForPrecision(P, [&](auto precision) {
+    constexpr long kP = precision.value;
+    lane_kernel::Orbits<kP> o;
+    const bigfloat cR = bigfloat::parse("-0.51234567890123456789012345678901", P),
+                   cI = bigfloat::parse("0.50123456789012345678901234567891", P);
+    best = 1e9;
+    for (int run = 0; run < 7; ++run) {
+      for (int n = 0; n < lane_kernel::kLanes; ++n) {
+        lane_kernel::Set<kP>(o.cR, n, cR.get_mpfr());
+        lane_kernel::Set<kP>(o.cI, n, cI.get_mpfr());
+        lane_kernel::Set<kP>(o.zR, n, cR.get_mpfr());
+        lane_kernel::Set<kP>(o.zI, n, cI.get_mpfr());
+      }
+      const int steps = 20000;
+      const auto t0 = Clock::now();
+      const lane_kernel::Run done = lane_kernel::Steps<kP>(o, steps, lane_kernel::kAll);
+      best = std::min(best, seconds_since(t0) * 1e9 / (done.steps * lane_kernel::kLanes));
+    }
+    return true;
+  });
+  return best;
+}
+
+// A view whose pixels mostly lie inside a minibrot, iterated at P bits: all workers, in the lane
+// kernel, one orbit at a time in the whole-limb kernel, and on MPFR's calls.
 void compare_limbs(const DeepView& d) {
   const unsigned workers = std::thread::hardware_concurrency();
-  double seconds[2];
-  std::vector<explorer::Classification> pixels[2];
-  for (const bool kernel : {true, false}) {
-    allow_whole_limbs = kernel;
+  struct Way {
+    bool lanes, kernel;
+    double seconds;
+    std::vector<explorer::Classification> pixels;
+  } ways[] = {{true, true, 0, {}}, {false, true, 0, {}}, {false, false, 0, {}}};
+  for (Way& w : ways) {
+    lane_kernel::TurnOff(!w.lanes);
+    allow_whole_limbs = w.kernel;
     const auto t0 = Clock::now();
-    pixels[kernel] = deeptest::in_lanes(d, workers);
-    seconds[kernel] = seconds_since(t0);
+    w.pixels = deeptest::in_lanes(d, workers);
+    w.seconds = seconds_since(t0);
   }
+  lane_kernel::TurnOff(false);
   allow_whole_limbs = true;
-  const bool same =
-      std::equal(pixels[0].begin(), pixels[0].end(), pixels[1].begin(), pixels[1].end(),
-                 [](const auto& a, const auto& b) { return a.period == b.period && a.i == b.i; });
+  auto same = [&](const Way& w) {
+    return std::equal(
+        w.pixels.begin(), w.pixels.end(), ways[0].pixels.begin(), ways[0].pixels.end(),
+        [](const auto& a, const auto& b) { return a.period == b.period && a.i == b.i; });
+  };
   std::printf(
-      "%-22s %3dx%-3d max_iter %7d: MPFR's calls %7.3f s, whole-limb kernel %7.3f s: %.2fx "
-      "faster; %s\n",
-      d.name.c_str(), d.maxx, d.maxy, d.max_iter, seconds[false], seconds[true],
-      seconds[false] / seconds[true], same ? "every pixel equal" : "PIXELS DIFFER");
+      "%-22s %3dx%-3d max_iter %7d: MPFR's calls %7.3f s, whole-limb kernel %7.3f s, eight "
+      "lanes %7.3f s: %.2fx and %.2fx faster; %s\n",
+      d.name.c_str(), d.maxx, d.maxy, d.max_iter, ways[2].seconds, ways[1].seconds, ways[0].seconds,
+      ways[2].seconds / ways[0].seconds, ways[1].seconds / ways[0].seconds,
+      same(ways[1]) && same(ways[2]) ? "every pixel equal" : "PIXELS DIFFER");
 }
 
 // The parts asked for on the command line (direct, skips, lanes, limbs); all when none is.
@@ -221,11 +258,12 @@ void report(const std::set<std::string>& parts) {
   }
   if (wanted("limbs")) {
     for (const mpfr_prec_t P : {128, 448, 1088, 1280}) {
-      const double mpfr = orbit_step_ns(P, false), kernel = orbit_step_ns(P, true);
+      const double mpfr = orbit_step_ns(P, false), kernel = orbit_step_ns(P, true),
+                   lanes = lanes_step_ns(P);
       std::printf(
           "one orbit step at %4ld bits: MPFR's calls %6.1f ns, whole-limb kernel %6.1f ns: "
-          "%.2fx\n",
-          static_cast<long>(P), mpfr, kernel, mpfr / kernel);
+          "%.2fx; eight lanes %5.1f ns an orbit: %.2fx\n",
+          static_cast<long>(P), mpfr, kernel, mpfr / kernel, lanes, mpfr / lanes);
     }
     for (const mpfr_prec_t P : {448, 1088}) {
       const bigfloat cR = bigfloat::parse("-0.743643887037158704752191506114774", P),
