@@ -183,16 +183,6 @@ class Perturbed {
     else
       run_carrying<true>(l, lags, cancel);
   }
-  // Two lanes each run again as run_with_lag runs one, their steps interleaved while both go
-  // (each hides the latency of the other's).
-  void run_with_lags(Lane& a, int32_t lag_a, Lane& b, int32_t lag_b,
-                     const explorer::Interrupt* cancel) const {
-    LagDifferences lags_a(*this, lag_a), lags_b(*this, lag_b);
-    if (scale_bits_ == 0)
-      run_carrying_pair<false>(a, lags_a, b, lags_b, cancel);
-    else
-      run_carrying_pair<true>(a, lags_a, b, lags_b, cancel);
-  }
 
  private:
   // The orbit's differences from itself L steps before, z_t − z_{t−L}, carried from the orbit's
@@ -353,16 +343,6 @@ class Perturbed {
   template <bool kScaled, class Track>
   void run_carrying(Lane& l, Track& track, const explorer::Interrupt* cancel) const {
     while (going(l)) count_step<kScaled>(l, step<kScaled>(l, track), cancel, track);
-  }
-  template <bool kScaled, class Track>
-  void run_carrying_pair(Lane& a, Track& track_a, Lane& b, Track& track_b,
-                         const explorer::Interrupt* cancel) const {
-    while (going(a) && going(b)) {
-      count_step<kScaled>(a, step<kScaled>(a, track_a), cancel, track_a);
-      count_step<kScaled>(b, step<kScaled>(b, track_b), cancel, track_b);
-    }
-    run_carrying<kScaled>(a, track_a, cancel);
-    run_carrying<kScaled>(b, track_b, cancel);
   }
 
   bool going(const Lane& l) const {

@@ -146,32 +146,23 @@ class PerturbationRenderer {
     return at_precision(ix, iy, cancel);
   }
 
-  // The classification of a pixel from its lane that has ended. Where hardware numbers could not
-  // resolve a comparison, the pixel runs again carrying the differences of that lag (and again
-  // with the lag common to it and the next one that fails, while that is shorter); none where
-  // that does not resolve it either, and only precision P tells.
+  // The classification of pixel (ix, iy) from its lane that has ended. Where hardware numbers
+  // could not resolve a comparison, the pixel runs again carrying the differences of that lag
+  // (and again with the lag common to it and the next one that fails, while that is shorter);
+  // none where that does not resolve it either, and only precision P tells.
   template <class P>
   std::optional<explorer::Classification> resolved(const P& p, const typename P::Lane& ended,
                                                    const explorer::Interrupt* cancel) const {
     if (const std::optional<explorer::Classification> c = P::result(ended)) return c;
-    if (ended.unresolved_lag == 0) return std::nullopt;
-    typename P::Lane again = P::lane(ended.dcR, ended.dcI);
-    p.run_with_lag(again, ended.unresolved_lag, cancel);
-    return resolved_again(p, ended, again, cancel);
-  }
-  // The same from `again`, `ended` run again with its unresolved lag.
-  template <class P>
-  std::optional<explorer::Classification> resolved_again(const P& p, const typename P::Lane& ended,
-                                                         typename P::Lane again,
-                                                         const explorer::Interrupt* cancel) const {
-    for (int32_t lag = ended.unresolved_lag;;) {
-      if (const std::optional<explorer::Classification> c = P::result(again)) return c;
-      const int32_t common = std::gcd(lag, again.unresolved_lag);
-      if (common == lag) return std::nullopt;
+    for (int32_t lag = ended.unresolved_lag; lag > 0;) {
+      typename P::Lane l = P::lane(ended.dcR, ended.dcI);
+      p.run_with_lag(l, lag, cancel);
+      if (const std::optional<explorer::Classification> c = P::result(l)) return c;
+      const int32_t common = std::gcd(lag, l.unresolved_lag);
+      if (common == lag) break;
       lag = common;
-      again = P::lane(ended.dcR, ended.dcI);
-      p.run_with_lag(again, lag, cancel);
     }
+    return std::nullopt;
   }
 
   // Pixels that only precision P tells, kPrecisionLanes of them side by side, a lane refilled as
@@ -246,28 +237,6 @@ class PerturbationRenderer {
     InFlight lanes[kMost];
     int busy = 0;  // lanes[0..busy-1] are in use
     AtPrecision precise(*this, interrupt, out);
-    // A lane that ended unresolved at a lag, waiting for a second to run again beside it.
-    std::optional<InFlight> waiting;
-    auto finish = [&](const InFlight& l, const typename P::Lane& again) {
-      if (const std::optional<explorer::Classification> c =
-              resolved_again(perturbed, l.lane, again, &interrupt))
-        out.publish(l.index, *c, true);
-      else
-        precise.add(l.index, l.ix, l.iy);
-    };
-    auto run_again = [&](const InFlight& l) {
-      if (!waiting) {
-        waiting = l;
-        return;
-      }
-      typename P::Lane a = P::lane(waiting->lane.dcR, waiting->lane.dcI),
-                       b = P::lane(l.lane.dcR, l.lane.dcI);
-      perturbed.run_with_lags(a, waiting->lane.unresolved_lag, b, l.lane.unresolved_lag,
-                              &interrupt);
-      finish(*waiting, a);
-      finish(l, b);
-      waiting.reset();
-    };
     const uint64_t width = static_cast<uint64_t>(f_.maxx);
     uint64_t index = first;
     for (;;) {
@@ -283,11 +252,6 @@ class PerturbationRenderer {
         ++index;
       }
       if (busy == 0) {
-        if (waiting) {
-          typename P::Lane again = P::lane(waiting->lane.dcR, waiting->lane.dcI);
-          perturbed.run_with_lag(again, waiting->lane.unresolved_lag, &interrupt);
-          finish(*waiting, again);
-        }
         precise.finish();
         return;
       }
@@ -298,10 +262,9 @@ class PerturbationRenderer {
       for (int n = 0; n < busy; ++n) {
         const InFlight& l = lanes[n];
         if (ended & (1u << n)) {
-          if (const std::optional<explorer::Classification> c = P::result(l.lane))
+          if (const std::optional<explorer::Classification> c =
+                  resolved(perturbed, l.lane, &interrupt))
             out.publish(l.index, *c, true);
-          else if (l.lane.unresolved_lag > 0)
-            run_again(l);
           else
             precise.add(l.index, l.ix, l.iy);
         } else {
