@@ -66,8 +66,13 @@ template void Get<LANE_KERNEL_P>(const Pack<LANE_KERNEL_P>&, int, mpfr_ptr);
 // From here to the instances, code may use these instructions: the entry points run only where
 // Available() says the CPU has them. The helpers are inlined into the entry points, and every
 // loop over limbs is unrolled (#pragma GCC unroll) so that short numbers stay in registers.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512cd,avx512dq,avx512ifma"))), \
+                             apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512cd,avx512dq,avx512ifma")
+#endif
 #define LANES_TARGET
 #define LANES_INLINE __attribute__((always_inline)) inline
 
@@ -439,7 +444,11 @@ template Mask Add<LANE_KERNEL_P>(const Pack<LANE_KERNEL_P>&, const Pack<LANE_KER
                                  Pack<LANE_KERNEL_P>&);
 template Run Steps<LANE_KERNEL_P>(Orbits<LANE_KERNEL_P>&, int, Mask);
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #else
 
