@@ -239,6 +239,11 @@ class Perturbed {
     // orbit's rounding at precision P has come near the size of the differences, no hardware
     // number tells what P bits make of them (the orbit at P bits may even have closed its cycle
     // exactly): unbounded noise.
+    int32_t lag() const { return lag_; }
+    // Whether the rounding at P bits has reached the differences (read() then gives unbounded
+    // noise for every sum that takes a difference from here on).
+    bool blurred() const { return blurred_; }
+
     bool read(int32_t lag, T& DR, T& DI, T& noise) const {
       if (lag % lag_ != 0) return false;
       DR = p_.scaled(sumR_), DI = p_.scaled(sumI_);
@@ -339,10 +344,29 @@ class Perturbed {
     bool read(int32_t, T&, T&, T&) const { return false; }
   };
 
-  // One step at a time, no blocks skipped, every step carried by `track`.
-  template <bool kScaled, class Track>
-  void run_carrying(Lane& l, Track& track, const explorer::Interrupt* cancel) const {
-    while (going(l)) count_step<kScaled>(l, step<kScaled>(l, track), cancel, track);
+  // One step at a time, no blocks skipped, every step carried by `track`. Once the carried
+  // differences are blurred, the next checkpoint of their lag cannot be resolved: when it comes
+  // before max_iter, the pixel is left to precision P at once.
+  template <bool kScaled>
+  void run_carrying(Lane& l, LagDifferences& track, const explorer::Interrupt* cancel) const {
+    bool blurred = false;
+    while (going(l)) {
+      count_step<kScaled>(l, step<kScaled>(l, track), cancel, track);
+      if (blurred || !track.blurred()) continue;
+      blurred = true;
+      if (going(l) && checkpoint_of_lag_due(l, track.lag())) {
+        l.needs_precision = true;
+        l.unresolved_lag = track.lag();
+      }
+    }
+  }
+
+  // Whether the lane comes to a checkpoint whose lag is a multiple of `lag` before max_iter.
+  bool checkpoint_of_lag_due(const Lane& l, int32_t lag) const {
+    int64_t at = int64_t{l.i} + l.next_compare;  // the count of the step that ends at it
+    for (int64_t compare = l.compare; at <= max_iter_; at += ++compare)
+      if (compare % lag == 0) return true;
+    return false;
   }
 
   bool going(const Lane& l) const {

@@ -165,8 +165,17 @@ class PerturbationRenderer {
     return std::nullopt;
   }
 
+  // The period of the reference's nucleus, which the orbits at precision P near it settle on
+  // (or a multiple of it); 0 for a reference that is not a nucleus.
+  int32_t cycle() const {
+    return allow_cycle_finish && ref_ != nullptr && ref_->periodic()
+               ? static_cast<int32_t>(ref_->size() - 1)
+               : 0;
+  }
+
   // Pixels that only precision P tells, kPrecisionLanes of them side by side, a lane refilled as
-  // soon as its pixel ends.
+  // soon as its pixel ends; one that settles on a cycle of the nucleus's period at P bits is
+  // finished from it.
   class AtPrecision {
    public:
     AtPrecision(const PerturbationRenderer& r, const explorer::Interrupt& interrupt,
@@ -203,7 +212,7 @@ class PerturbationRenderer {
     // Until at least one pixel ends.
     void run() {
       const unsigned ended =
-          run_orbits_at_precision(busy_, orbits_, r_.f_.max_iter, r_.f_.k, &interrupt_);
+          run_orbits_at_precision(busy_, orbits_, r_.f_.max_iter, r_.f_.k, &interrupt_, r_.cycle());
       int kept = 0;
       for (int n = 0; n < busy_; ++n) {
         if (ended & (1u << n)) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "explorer/interrupt.h"
 
@@ -251,6 +252,56 @@ bool step_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
   if (--o.next_compare == 0) return finish_checkpoint_step(o, max_iter, k, cancel);
   ++o.i;
   return orbit_going(o, max_iter, k);
+}
+
+// Runs to its end a point on the general path whose orbit point comes back to itself, bit for
+// bit, after `q` steps: the orbit then goes round that cycle for ever and never escapes, so
+// every later checkpoint and identification compares two of the cycle's points. They are computed
+// once, and the checkpoints read them instead of stepping between them; the result is the one
+// run_orbit gives. False, with `o` untouched, when the point does not come back after q steps.
+template <class Real>
+bool run_orbit_on_cycle(Orbit<Real>& o, int32_t q, int32_t max_iter, const Constants<Real>& k,
+                        const Interrupt* cancel) {
+  using std::fabs;
+  if (q < 1) return false;
+  std::vector<Real> re, im;
+  re.reserve(static_cast<size_t>(q));
+  im.reserve(static_cast<size_t>(q));
+  Real zR = o.zR, zI = o.zI, absz = o.absz;
+  for (int32_t t = 0; t < q; ++t) {
+    re.push_back(zR);
+    im.push_back(zI);
+    orbit_step(zR, zI, absz, o.cR, o.cI, k.TWO);
+  }
+  if (!(zR == re[0] && zI == im[0])) return false;
+  Cycle<Real>& c = o;
+  size_t at = 0;  // the orbit point is the cycle's point `at`
+  auto advance = [&](int64_t steps) {
+    at = static_cast<size_t>((static_cast<int64_t>(at) + steps) % q);
+  };
+  while (o.i < max_iter && o.period == 0) {
+    if (c.next_compare > max_iter - o.i) {  // the limit comes before the checkpoint
+      o.i = max_iter;
+      break;
+    }
+    if (cancel != nullptr && cancel->stopped()) return true;
+    advance(c.next_compare);
+    o.i += c.next_compare;
+    if (back_at_saved_point(c, re[at], im[at], k)) {
+      for (int32_t j = 0; j < c.compare && o.period == 0;) {
+        advance(1);
+        ++j;
+        if (fabs(re[at] - c.lastzR) < k.eps && fabs(im[at] - c.lastzI) < k.eps) o.period = j;
+      }
+    }
+    ++c.compare;
+    c.next_compare = c.compare;
+    c.lastzR = re[at];
+    c.lastzI = im[at];
+  }
+  o.zR = re[at];
+  o.zI = im[at];
+  return true;
 }
 
 // Runs the first `count` of `lanes` (1, or up to Lanes) until at least one of them ends;

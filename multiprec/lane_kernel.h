@@ -57,6 +57,24 @@ void Set(Pack<P>& p, int n, mpfr_srcptr x);
 template <long P>
 void Get(const Pack<P>& p, int n, mpfr_ptr x);  // x has P bits
 
+// Whether lane n of a and lane m of b hold the same number (their limbs, exponent and sign
+// are the same; a number has one form in the lanes), and lane n of `from` copied to lane m.
+template <long P>
+bool Same(const Pack<P>& a, int n, const Pack<P>& b, int m) {
+  if (a.e[n] != b.e[m] || ((a.negative >> n) & 1) != ((b.negative >> m) & 1)) return false;
+  for (int k = 0; k < kLimbs<P>; ++k)
+    if (a.d[k][n] != b.d[k][m]) return false;
+  return true;
+}
+template <long P>
+void Copy(const Pack<P>& from, int n, Pack<P>& to, int m) {
+  for (int k = 0; k < kLimbs<P>; ++k) to.d[k][m] = from.d[k][n];
+  to.e[m] = from.e[n];
+  const Mask bit = static_cast<Mask>(1u << m);
+  to.negative =
+      static_cast<Mask>(((from.negative >> n) & 1) ? to.negative | bit : to.negative & ~bit);
+}
+
 // r = a·b, a², a + b in every lane; returns the lanes done. Only for tests.
 template <long P>
 Mask Multiply(const Pack<P>& a, const Pack<P>& b, Pack<P>& r);

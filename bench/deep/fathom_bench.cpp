@@ -4,8 +4,9 @@
 // without its skipped steps (the time of the reference orbit and the table beside); and its time
 // per iteration against MORVANTE's on one worker, its lanes in AVX2 registers and in plain code;
 // its orbit step at P bits in the lane kernel, the whole-limb kernel and MPFR's calls, alone and
-// as the pixels inside a minibrot take it. `fathom_bench direct skips lanes limbs` runs the parts
-// named, all when none is.
+// as the pixels inside a minibrot take it; and those pixels finished from the cycle they close at
+// P bits or stepped on. `fathom_bench direct skips lanes limbs cycles` runs the parts named, all
+// when none is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "deep/precision_lanes.h"
 #include "explorer/morvante.h"
 #include "multiprec/lane_kernel.h"
 #include "tests/deep/agreement.h"
@@ -209,7 +211,31 @@ void compare_limbs(const DeepView& d) {
       same(ways[1]) && same(ways[2]) ? "every pixel equal" : "PIXELS DIFFER");
 }
 
-// The parts asked for on the command line (direct, skips, lanes, limbs); all when none is.
+// A view inside a minibrot on all workers, its pixels at P bits finished from the cycle they
+// close and stepped to the checkpoint that finds it.
+void compare_cycles(const DeepView& d) {
+  const unsigned workers = std::thread::hardware_concurrency();
+  double seconds[2];
+  std::vector<explorer::Classification> pixels[2];
+  for (const bool finish : {true, false}) {
+    deep::allow_cycle_finish = finish;
+    const auto t0 = Clock::now();
+    pixels[finish] = deeptest::in_lanes(d, workers);
+    seconds[finish] = seconds_since(t0);
+  }
+  deep::allow_cycle_finish = true;
+  const bool same =
+      std::equal(pixels[0].begin(), pixels[0].end(), pixels[1].begin(), pixels[1].end(),
+                 [](const auto& a, const auto& b) { return a.period == b.period && a.i == b.i; });
+  std::printf(
+      "%-22s %3dx%-3d max_iter %7d: stepped to the checkpoint %7.3f s, finished on the cycle "
+      "%7.3f s: %.2fx faster; %s\n",
+      d.name.c_str(), d.maxx, d.maxy, d.max_iter, seconds[false], seconds[true],
+      seconds[false] / seconds[true], same ? "every pixel equal" : "PIXELS DIFFER");
+}
+
+// The parts asked for on the command line (direct, skips, lanes, limbs, cycles); all when none
+// is.
 void report(const std::set<std::string>& parts) {
   auto wanted = [&parts](const char* part) { return parts.empty() || parts.count(part) > 0; };
   const auto m100 = deeptest::nucleus_near_i("1e-50", 127, 1024).value();
@@ -284,6 +310,10 @@ void report(const std::set<std::string>& parts) {
     compare_limbs(
         {"minibrot 1e-95", 100000, m100.first, m100.second, "2e-95", "1.5e-95", 160, 120});
   }
+  if (wanted("cycles"))
+    for (const int32_t max_iter : {100000, 1000000})
+      compare_cycles(
+          {"minibrot 1e-95", max_iter, m100.first, m100.second, "2e-95", "1.5e-95", 160, 120});
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <chrono>
 
+#include "deep/precision_lanes.h"
 #include "multiprec/decimal.h"
+#include "multiprec/lane_kernel.h"
 #include "tests/deep/agreement.h"
 
 namespace {
@@ -153,6 +155,51 @@ TEST(Agreement, CarriedLagDifferencesResolveWhatOrbitPointsCannot) {
   };
   check(static_cast<double*>(nullptr));
   check(static_cast<FloatExp*>(nullptr));
+}
+
+// Orbits at P bits near a minibrot close their cycle exactly, at the nucleus's period or a
+// multiple of it, thousands of steps before a checkpoint whose lag the cycle divides finds them;
+// in the lanes they are finished from that cycle. Each ends as stepped on alone: found at a later
+// checkpoint, or out of iterations first (a cycle longer than every lag before max_iter).
+TEST(Agreement, OrbitsAtPrecisionFinishedOnTheirCycleEndAsSteppedOn) {
+  if (!lane_kernel::Available()) GTEST_SKIP() << "this CPU has no AVX-512 IFMA for the lanes";
+  const auto m = deeptest::nucleus_near_i("1e-50", 127, 1024).value();
+  const DeepView d{"minibrot 1e-95", 100000, m.first, m.second, "2e-95", "1.5e-95", 160, 120};
+  const explorer::Frame<bigfloat> f = deeptest::frame_of(d);
+  std::vector<explorer::Orbit<bigfloat>> alone, cycled;
+  for (int n = 0; n < 24; ++n) {
+    const int ix = (n * 53) % d.maxx, iy = (n * 37) % d.maxy;
+    explorer::Classification c;
+    explorer::Orbit<bigfloat> o;
+    ASSERT_FALSE(explorer::classify_start<explorer::FathomVariant>(
+        explorer::FathomVariant::real_of_column(ix, d.maxx, f.view),
+        explorer::FathomVariant::imag_of_row(iy, d.maxy, f.view), d.max_iter, f.k, nullptr, c, o));
+    alone.push_back(o);
+    cycled.push_back(o);
+  }
+  for (explorer::Orbit<bigfloat>& o : alone) explorer::run_orbit(o, d.max_iter, f.k, nullptr);
+  // Eight at a time, a lane refilled as soon as its orbit ends.
+  std::vector<explorer::Orbit<bigfloat>*> running;
+  size_t next = 0;
+  while (next < cycled.size() || !running.empty()) {
+    while (running.size() < deep::kPrecisionLanes && next < cycled.size())
+      running.push_back(&cycled[next++]);
+    const unsigned ended = deep::run_orbits_at_precision(
+        static_cast<int>(running.size()), running.data(), d.max_iter, f.k, nullptr, 127);
+    ASSERT_NE(ended, 0u);
+    std::vector<explorer::Orbit<bigfloat>*> kept;
+    for (size_t n = 0; n < running.size(); ++n)
+      if (!((ended >> n) & 1)) kept.push_back(running[n]);
+    running = kept;
+  }
+  int found = 0, ran_out = 0;
+  for (size_t n = 0; n < alone.size(); ++n) {
+    EXPECT_EQ(cycled[n].period, alone[n].period) << n;
+    EXPECT_EQ(cycled[n].i, alone[n].i) << n;
+    ++(alone[n].period != 0 ? found : ran_out);
+  }
+  EXPECT_GE(found, 12);
+  EXPECT_GE(ran_out, 2);
 }
 
 }  // namespace

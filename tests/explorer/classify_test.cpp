@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
 #include "explorer/engine.h"
 #include "explorer/morvante.h"
 #include "platform/screen.h"
@@ -124,6 +129,52 @@ TEST(Classify, PairedOrbitsMatchSingleOrbits) {
     }
   }
   EXPECT_GT(compared, 500);
+}
+
+// An orbit that has come back to itself bit for bit, finished from its cycle, ends exactly as
+// it ends stepped on: found, identified with a shorter period, or out of iterations first. With
+// an eps1 of the least long double, only an exact return counts at a checkpoint.
+TEST(Classify, OrbitFinishedOnItsCycleEndsAsSteppedOn) {
+  auto exact = MorvanteVariant::constants();
+  exact.eps1 = std::numeric_limits<long double>::denorm_min();
+  struct Case {
+    long double cR, cI;
+  };
+  int found = 0, ran_out = 0;
+  for (const auto& k : {MorvanteVariant::constants(), exact}) {
+    for (const Case& c :
+         {Case{-0.1L, 0.1L}, Case{-1.3107026413L, 0.0001L}, Case{0.2822713908L, 0.5300606175L},
+          Case{-0.5043401754L, 0.5627657615L}, Case{-0.7454L, 0.1130L}, Case{-1.7548776L, 0.0L}}) {
+      // Stepped on until its point equals one of the last 64 points.
+      explorer::Orbit<long double> o{{0, 0, 1, 1}, c.cR, c.cI, 0, 0, 0, 0, 0};
+      std::vector<std::pair<long double, long double>> seen;
+      int32_t q = 0;
+      while (q == 0 && explorer::step_orbit(o, 1 << 30, k, nullptr)) {
+        for (size_t back = 1; back <= std::min<size_t>(seen.size(), 64) && q == 0; ++back)
+          if (seen[seen.size() - back] == std::pair(o.zR, o.zI)) q = static_cast<int32_t>(back);
+        seen.emplace_back(o.zR, o.zI);
+      }
+      if (q == 0) continue;  // the checkpoints found the cycle first
+      SCOPED_TRACE(testing::Message() << c.cR << "," << c.cI << " eps1 " << k.eps1 << " q " << q);
+      for (const int32_t more : {1, 2, 5, 40, 1000, 100000}) {
+        const int32_t max_iter = o.i + more;
+        explorer::Orbit<long double> stepped = o, cycled = o;
+        explorer::run_orbit(stepped, max_iter, k, nullptr);
+        ASSERT_TRUE(explorer::run_orbit_on_cycle(cycled, q, max_iter, k, nullptr));
+        EXPECT_EQ(cycled.period, stepped.period) << "max_iter " << max_iter;
+        EXPECT_EQ(cycled.i, stepped.i) << "max_iter " << max_iter;
+        ++(stepped.period != 0 ? found : ran_out);
+      }
+    }
+  }
+  EXPECT_GT(found, 10);
+  EXPECT_GT(ran_out, 10);
+  // Orbits that do not come back after 10 steps: one near the boundary, one that escapes.
+  for (const Case& c : {Case{-0.1L, 0.7L}, Case{1, 0}}) {
+    explorer::Orbit<long double> o{{0, 0, 1, 1}, c.cR, c.cI, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(explorer::run_orbit_on_cycle(o, 10, 1 << 30, exact, nullptr));
+    EXPECT_EQ(o.i, 0);
+  }
 }
 
 TEST(ColorRule, PeriodColours) {
