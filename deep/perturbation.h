@@ -234,16 +234,16 @@ class Perturbed {
       sumR_ = sumI_ = size_ = 0.0;
       sum_blurred_ = false;
     }
-    // z_t − z_s, t − s = `lag` steps after the saved point s, and what rounding may hide of it
-    // (the values scaled as the lane's), when the differences carried tell it. Where the
-    // orbit's rounding at precision P has come near the size of the differences, no hardware
-    // number tells what P bits make of them (the orbit at P bits may even have closed its cycle
-    // exactly): unbounded noise.
     int32_t lag() const { return lag_; }
     // Whether the rounding at P bits has reached the differences (read() then gives unbounded
     // noise for every sum that takes a difference from here on).
     bool blurred() const { return blurred_; }
 
+    // z_t − z_s, t − s = `lag` steps after the saved point s, and what rounding may hide of it
+    // (the values scaled as the lane's), when the differences carried tell it. Where the
+    // orbit's rounding at precision P has come near the size of the differences, no hardware
+    // number tells what P bits make of them (the orbit at P bits may even have closed its cycle
+    // exactly): unbounded noise.
     bool read(int32_t lag, T& DR, T& DI, T& noise) const {
       if (lag % lag_ != 0) return false;
       DR = p_.scaled(sumR_), DI = p_.scaled(sumI_);

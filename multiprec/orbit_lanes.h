@@ -23,8 +23,8 @@ class CycleWatch {
  public:
   explicit CycleWatch(int32_t cycle) : cycle_(cycle) {}
 
-  // Lane n of `pack` has taken `steps` more steps (all of them since the last look, if it is
-  // watched): the length of the cycle it came round at this look, or 0.
+  // Lane n of the pack's z (zR, zI) has taken `steps` more steps (all of them since the last
+  // look, if it is watched): the length of the cycle it came round at this look, or 0.
   int32_t stepped(const lane_kernel::Pack<P>& zR, const lane_kernel::Pack<P>& zI, int n,
                   int32_t steps) {
     namespace lanes = lane_kernel;
