@@ -255,10 +255,10 @@ bool step_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
 }
 
 // Runs to its end a point on the general path whose orbit point comes back to itself, bit for
-// bit, after `q` steps: the orbit then goes round that cycle for ever and never escapes, so
-// every later checkpoint and identification compares two of the cycle's points. They are computed
-// once, and the checkpoints read them instead of stepping between them; the result is the one
-// run_orbit gives. False, with `o` untouched, when the point does not come back after q steps.
+// bit, after `q` steps (none of them escaping): the orbit then goes round that cycle for ever,
+// so every later checkpoint and identification compares two of the cycle's points. They are
+// computed once, and the checkpoints read them instead of stepping between them; the result is the
+// one run_orbit gives. False, with `o` untouched, when the point does not come back after q steps.
 template <class Real>
 bool run_orbit_on_cycle(Orbit<Real>& o, int32_t q, int32_t max_iter, const Constants<Real>& k,
                         const Interrupt* cancel) {
@@ -272,6 +272,7 @@ bool run_orbit_on_cycle(Orbit<Real>& o, int32_t q, int32_t max_iter, const Const
     re.push_back(zR);
     im.push_back(zI);
     orbit_step(zR, zI, absz, o.cR, o.cI, k.TWO);
+    if (!(absz < k.FOUR)) return false;  // the escape test of each of the cycle's points
   }
   if (!(zR == re[0] && zI == im[0])) return false;
   Cycle<Real>& c = o;
