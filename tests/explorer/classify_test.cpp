@@ -131,9 +131,10 @@ TEST(Classify, PairedOrbitsMatchSingleOrbits) {
   EXPECT_GT(compared, 500);
 }
 
-// An orbit that has come back to itself bit for bit, finished from its cycle, ends exactly as
-// it ends stepped on: found, identified with a shorter period, or out of iterations first. With
-// an eps1 of the least long double, only an exact return counts at a checkpoint.
+// An orbit that has come back to itself bit for bit, finished from its cycle (taken at its
+// least length or a multiple of it), ends exactly as it ends stepped on: found, or out of
+// iterations first. With an eps1 of the least long double, only an exact return counts at a
+// checkpoint.
 TEST(Classify, OrbitFinishedOnItsCycleEndsAsSteppedOn) {
   auto exact = MorvanteVariant::constants();
   exact.eps1 = std::numeric_limits<long double>::denorm_min();
@@ -158,11 +159,14 @@ TEST(Classify, OrbitFinishedOnItsCycleEndsAsSteppedOn) {
       SCOPED_TRACE(testing::Message() << c.cR << "," << c.cI << " eps1 " << k.eps1 << " q " << q);
       for (const int32_t more : {1, 2, 5, 40, 1000, 100000}) {
         const int32_t max_iter = o.i + more;
-        explorer::Orbit<long double> stepped = o, cycled = o;
+        explorer::Orbit<long double> stepped = o;
         explorer::run_orbit(stepped, max_iter, k, nullptr);
-        ASSERT_TRUE(explorer::run_orbit_on_cycle(cycled, q, max_iter, k, nullptr));
-        EXPECT_EQ(cycled.period, stepped.period) << "max_iter " << max_iter;
-        EXPECT_EQ(cycled.i, stepped.i) << "max_iter " << max_iter;
+        for (const int32_t length : {q, 3 * q}) {
+          explorer::Orbit<long double> cycled = o;
+          ASSERT_TRUE(explorer::run_orbit_on_cycle(cycled, length, max_iter, k, nullptr));
+          EXPECT_EQ(cycled.period, stepped.period) << "max_iter " << max_iter << ", " << length;
+          EXPECT_EQ(cycled.i, stepped.i) << "max_iter " << max_iter << ", " << length;
+        }
         ++(stepped.period != 0 ? found : ran_out);
       }
     }
