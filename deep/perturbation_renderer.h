@@ -184,16 +184,12 @@ class PerturbationRenderer {
       for (int n = 0; n < kPrecisionLanes; ++n) orbits_[n] = &lanes_[n].orbit;
     }
 
-    // Pixel `index` of the scan, (ix, iy); the lanes run once they are all in use.
+    // Pixel `index` of the scan, (ix, iy), on the general path (settled() has found it off the
+    // real axis and outside the closed forms); the lanes run once they are all in use.
     void add(uint64_t index, int ix, int iy) {
       Lane& lane = lanes_[busy_];
-      explorer::Classification c;
-      if (explorer::classify_start<V>(r_.cR_[static_cast<size_t>(ix)],
-                                      r_.cI_[static_cast<size_t>(iy)], r_.f_.max_iter, r_.f_.k,
-                                      &interrupt_, c, lane.orbit)) {
-        out_.publish(index, c, true);
-        return;
-      }
+      explorer::start_general_path(r_.cR_[static_cast<size_t>(ix)], r_.cI_[static_cast<size_t>(iy)],
+                                   r_.f_.k, lane.orbit);
       lane.index = index;
       if (++busy_ == kPrecisionLanes) run();
     }

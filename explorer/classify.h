@@ -96,12 +96,20 @@ template <class Real>
   zR = absz - (tmp + tmp) + cR;
 }
 
+// Is the orbit point (zR, zI) within `tolerance` of the point saved at the last checkpoint, in
+// both parts?
+template <class Real>
+[[gnu::always_inline]] inline bool near_saved_point(const Cycle<Real>& c, const Real& zR,
+                                                    const Real& zI, const Real& tolerance) {
+  using std::fabs;
+  return fabs(zR - c.lastzR) < tolerance && fabs(zI - c.lastzI) < tolerance;
+}
+
 // At a checkpoint: is the orbit point (zR, zI) back within eps1 of the point saved there?
 template <class Real>
 [[gnu::always_inline]] inline bool back_at_saved_point(const Cycle<Real>& c, const Real& zR,
                                                        const Real& zI, const Constants<Real>& k) {
-  using std::fabs;
-  return fabs(zR - c.lastzR) < k.eps1 && fabs(zI - c.lastzI) < k.eps1;
+  return near_saved_point(c, zR, zI, k.eps1);
 }
 
 // A checkpoint that finds the orbit elsewhere, passed without leaving a tight loop: true when
@@ -126,13 +134,12 @@ template <class Real>
 template <class Real, class Step>
 bool checkpoint(Cycle<Real>& c, const Real& zR, const Real& zI, const Real& absz, int32_t& period,
                 const Constants<Real>& k, const Interrupt* cancel, Step step) {
-  using std::fabs;
   if (cancel != nullptr && cancel->stopped()) return false;
   if (back_at_saved_point(c, zR, zI, k)) {
     for (int32_t j = 0; j < c.compare && absz < k.FOUR && period == 0;) {
       step();
       ++j;
-      if (fabs(zR - c.lastzR) < k.eps && fabs(zI - c.lastzI) < k.eps) period = j;
+      if (near_saved_point(c, zR, zI, k.eps)) period = j;
     }
   }
   ++c.compare;
@@ -262,7 +269,6 @@ bool step_orbit(Orbit<Real>& o, int32_t max_iter, const Constants<Real>& k,
 template <class Real>
 bool run_orbit_on_cycle(Orbit<Real>& o, int32_t q, int32_t max_iter, const Constants<Real>& k,
                         const Interrupt* cancel) {
-  using std::fabs;
   if (q < 1) return false;
   std::vector<Real> re, im;
   re.reserve(static_cast<size_t>(q));
@@ -292,7 +298,7 @@ bool run_orbit_on_cycle(Orbit<Real>& o, int32_t q, int32_t max_iter, const Const
       for (int32_t j = 0; j < c.compare && o.period == 0;) {
         advance(1);
         ++j;
-        if (fabs(re[at] - c.lastzR) < k.eps && fabs(im[at] - c.lastzI) < k.eps) o.period = j;
+        if (near_saved_point(c, re[at], im[at], k.eps)) o.period = j;
       }
     }
     ++c.compare;
@@ -353,6 +359,18 @@ ClosedForms<Real> closed_forms(const Real& cR, const Real& cI, const Constants<R
           vR * vR + vI * vI};
 }
 
+// `orbit` set up for the general path of c = cR + i·cI, before its first step.
+template <class Real>
+void start_general_path(const Real& cR, const Real& cI, const Constants<Real>& k,
+                        Orbit<Real>& orbit) {
+  orbit.cR = cR;
+  orbit.cI = cI;
+  orbit.zR = orbit.zI = orbit.absz = orbit.lastzR = orbit.lastzI = k.ZERO;
+  orbit.i = 0;
+  orbit.compare = orbit.next_compare = 1;
+  orbit.period = 0;
+}
+
 // The closed-form tests, then the real-axis path when it applies. Returns true when `out`
 // is the classification; otherwise `orbit` is set up for the general path.
 template <class V>
@@ -392,12 +410,7 @@ bool classify_start(const typename V::Real& cR, const typename V::Real& cI, int3
     }
   }
 
-  orbit.cR = cR;
-  orbit.cI = cI;
-  orbit.zR = orbit.zI = orbit.absz = orbit.lastzR = orbit.lastzI = k.ZERO;
-  orbit.i = 0;
-  orbit.compare = orbit.next_compare = 1;
-  orbit.period = 0;
+  start_general_path(cR, cI, k, orbit);
   return false;
 }
 

@@ -50,7 +50,9 @@ class CycleWatch {
     }
     return 0;
   }
-  // Lane n stepped outside the pack, or uncounted: its anchors no longer hold.
+  // Lane n stepped outside the pack: its anchors no longer hold. (The uncounted steps of a
+  // checkpoint that finds the orbit back are not told; a cycle length they put off is one that
+  // run_orbit_on_cycle finds the orbit does not come back after, and refuses.)
   void drop(int n) { watched_ = static_cast<lane_kernel::Mask>(watched_ & ~(1u << n)); }
   // The most steps lane n may take before its next look.
   int32_t steps_to_look(int n) const {
@@ -163,8 +165,6 @@ unsigned run_orbits_in_kernel(int count, Orbit<Real>* const* orbits, int32_t max
         bool going = true;
         if (o.next_compare == 0) {
           leave(n);
-          // A checkpoint that finds the orbit back steps it on uncounted.
-          if (cycle > 0 && back_at_saved_point(o, o.zR, o.zI, k)) watch.drop(n);
           going = finish_checkpoint_step(o, max_iter, k, cancel);
         } else if ((run.escaped >> n) & 1 || o.i + 1 == max_iter) {
           leave(n);

@@ -180,6 +180,14 @@ double lanes_step_ns(mpfr_prec_t P) {
   return best;
 }
 
+// Whether two drawings classify every pixel alike.
+bool same_pixels(const std::vector<explorer::Classification>& a,
+                 const std::vector<explorer::Classification>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.period == y.period && x.i == y.i;
+  });
+}
+
 // A view whose pixels mostly lie inside a minibrot, iterated at P bits: all workers, in the lane
 // kernel, one orbit at a time in the whole-limb kernel, and on MPFR's calls.
 void compare_limbs(const DeepView& d) {
@@ -198,17 +206,14 @@ void compare_limbs(const DeepView& d) {
   }
   lane_kernel::TurnOff(false);
   allow_whole_limbs = true;
-  auto same = [&](const Way& w) {
-    return std::equal(
-        w.pixels.begin(), w.pixels.end(), ways[0].pixels.begin(), ways[0].pixels.end(),
-        [](const auto& a, const auto& b) { return a.period == b.period && a.i == b.i; });
-  };
   std::printf(
       "%-22s %3dx%-3d max_iter %7d: MPFR's calls %7.3f s, whole-limb kernel %7.3f s, eight "
       "lanes %7.3f s: %.2fx and %.2fx faster; %s\n",
       d.name.c_str(), d.maxx, d.maxy, d.max_iter, ways[2].seconds, ways[1].seconds, ways[0].seconds,
       ways[2].seconds / ways[0].seconds, ways[1].seconds / ways[0].seconds,
-      same(ways[1]) && same(ways[2]) ? "every pixel equal" : "PIXELS DIFFER");
+      same_pixels(ways[1].pixels, ways[0].pixels) && same_pixels(ways[2].pixels, ways[0].pixels)
+          ? "every pixel equal"
+          : "PIXELS DIFFER");
 }
 
 // A view inside a minibrot on all workers, its pixels at P bits finished from the cycle they
@@ -224,14 +229,12 @@ void compare_cycles(const DeepView& d) {
     seconds[finish] = seconds_since(t0);
   }
   deep::allow_cycle_finish = true;
-  const bool same =
-      std::equal(pixels[0].begin(), pixels[0].end(), pixels[1].begin(), pixels[1].end(),
-                 [](const auto& a, const auto& b) { return a.period == b.period && a.i == b.i; });
   std::printf(
       "%-22s %3dx%-3d max_iter %7d: stepped to the checkpoint %7.3f s, finished on the cycle "
       "%7.3f s: %.2fx faster; %s\n",
       d.name.c_str(), d.maxx, d.maxy, d.max_iter, seconds[false], seconds[true],
-      seconds[false] / seconds[true], same ? "every pixel equal" : "PIXELS DIFFER");
+      seconds[false] / seconds[true],
+      same_pixels(pixels[0], pixels[1]) ? "every pixel equal" : "PIXELS DIFFER");
 }
 
 // The parts asked for on the command line (direct, skips, lanes, limbs, cycles); all when none
