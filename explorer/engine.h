@@ -270,6 +270,9 @@ class Explorer {
       level_ += change.zoom_steps;
     }
     current_ = V::settle(change.view, maxx_, maxy_);
+    // The last drawing's status goes first: the new view's name never shows beside the old
+    // picture's "complete".
+    show_drawing_status("");
     pc::set_program_name(title());
     keep_view(this_view_again());
   }

@@ -59,6 +59,7 @@ class HeadlessFrontEnd : public FrontEnd {
 
   const std::vector<Tone>& tones() const { return tones_; }
   const std::vector<std::string>& statuses() const { return statuses_; }
+  const std::vector<std::string>& titles() const { return titles_; }
   uint64_t clock_ms() const { return now_ms_; }
   bool stalled() const { return stalled_; }
   // Called by ending(); the runner uses it to write down what the program did.
@@ -78,6 +79,7 @@ class HeadlessFrontEnd : public FrontEnd {
   uint64_t tone_start_ = 0;
   std::vector<Tone> tones_;
   std::vector<std::string> statuses_;
+  std::vector<std::string> titles_;
   bool stalled_ = false;
 };
 

@@ -85,6 +85,8 @@ void write_record(const std::string& path, const HeadlessFrontEnd& fe, int statu
   }
   put(fe.statuses().size());
   for (const std::string& st : fe.statuses()) put_bytes(st.data(), st.size());
+  put(fe.titles().size());
+  for (const std::string& t : fe.titles()) put_bytes(t.data(), t.size());
   put(fe.clock_ms());
 }
 
@@ -118,6 +120,7 @@ void read_record(const std::string& path, Result& r) {
     r.tones.push_back({freq, get()});
   }
   for (uint64_t n = get(), i = 0; i < n; ++i) r.statuses.push_back(get_bytes());
+  for (uint64_t n = get(), i = 0; i < n; ++i) r.titles.push_back(get_bytes());
   r.clock_ms = get();
 }
 

@@ -54,8 +54,9 @@ struct Result {
   std::vector<uint8_t> screen;  // the last graphics mode's visible pixels, row by row
   std::array<Rgb6, 256> palette{};
   std::vector<Tone> tones;
-  std::vector<std::string> statuses;                  // every status the program set, in order
-  uint64_t clock_ms = 0;                              // the virtual clock at the end
+  std::vector<std::string> statuses;  // every status the program set, in order
+  std::vector<std::string> titles;    // every title shown (name and status), in order
+  uint64_t clock_ms = 0;              // the virtual clock at the end
   std::map<std::string, std::vector<uint8_t>> files;  // the working directory at the end
   std::string views;  // the history file of the views the program kept ($XDG_STATE_HOME)
   uint64_t plotted = 0;

@@ -202,6 +202,21 @@ TEST(Mouse, WheelStepsBeforeTheRedrawCountTogether) {
   EXPECT_EQ(none.err, "");
 }
 
+// Every title that calls a view complete follows that view's own drawing, never the picture
+// of the view before it.
+void expect_complete_only_when_drawn(const Result& r) {
+  const std::string complete = " - complete";
+  for (size_t n = 0; n < r.titles.size(); ++n) {
+    const std::string& t = r.titles[n];
+    if (!t.ends_with(complete)) continue;
+    const std::string drawing = t.substr(0, t.size() - complete.size()) + " - ";
+    ASSERT_GT(n, 0u) << t;
+    const std::string& before = r.titles[n - 1];
+    EXPECT_TRUE(before.starts_with(drawing) && before.ends_with("% drawn"))
+        << "'" << t << "' after '" << before << "'";
+  }
+}
+
 TEST(Mouse, RightClickGoesBackThroughTheViewsOfThisRun) {
   auto zooms_then = [](std::vector<pc::testing::KeyStep> more) {
     std::vector<pc::testing::KeyStep> keys = {mouse_on_wait({wheel_up(40, 10)}),
@@ -215,6 +230,8 @@ TEST(Mouse, RightClickGoesBackThroughTheViewsOfThisRun) {
   const Result back_one = zooms_then({mouse_on_wait({right_click(5, 5)})});
   EXPECT_EQ(again_args(back_one), again_args(once));
   EXPECT_EQ(back_one.screen, once.screen);
+  expect_complete_only_when_drawn(back_one);
+  EXPECT_EQ(count(back_one.titles, "MORVANTE x2 - complete"), 2);
 
   const Result back_all =
       zooms_then({mouse_on_wait({right_click(5, 5)}), mouse_on_wait({right_click(5, 5)}),
@@ -231,6 +248,7 @@ TEST(Mouse, RightClickGoesBackThroughTheViewsOfThisRun) {
   EXPECT_EQ(std::count(back_all.views.begin(), back_all.views.end(), '\n'), 4);
   EXPECT_TRUE(back_all.views.ends_with(first.substr(kAgain.size()))) << back_all.views;
   EXPECT_EQ(count(back_all.statuses, "complete"), 5) << "nothing at the first view";
+  expect_complete_only_when_drawn(back_all);
   const Result plain = run(kMorvante, kSmall, {.keys = {on_wait({kEsc})}});
   EXPECT_EQ(back_all.screen, plain.screen);
 }
