@@ -578,33 +578,31 @@ class Perturbed {
           for (int k = 0; k < 4; ++k) {
             if (!((near >> k) & 1)) continue;
             const Lane& lane = *l[k];
-            // Block after block while one is valid, before the lane goes back to the registers.
+            // Block after block while one is valid and ends before the lane's next look, before
+            // the lane goes back to the registers.
             State st{index(k), dR[k], dI[k], zR[k], zI[k]};
-            for (bool skipped = false;;) {
-              int32_t steps = 0;
-              const Skip<T>* block =
-                  skips_->longest(st.m, magnitude(st.dR, st.dI),
-                                  static_cast<int32_t>(std::min(lane.next_compare - done[k],
-                                                                max_iter_ - lane.i - done[k])),
-                                  steps);
-              if (block != nullptr) acted = true;
-              if (block != nullptr &&
-                  steps < std::min(lane.next_compare - 1, max_iter_ - lane.i) - done[k]) {
-                skip<kScaled>(st, absz[k], lane.dcR, lane.dcI, *block, steps);
-                done[k] += steps;
-                left[k] -= steps;
-                skipped = true;
-                continue;
-              }
-              if (skipped) {
-                m[k] = static_cast<int64_t>(st.m), dR[k] = st.dR, dI[k] = st.dI;
-                zR[k] = st.zR, zI[k] = st.zI;
-                points(k);
-              }
-              // One that ends on or next to a checkpoint, or on max_iter: advance() takes it.
-              if (block != nullptr) all_going = act(k) && all_going;
-              break;
+            const Skip<T>* block;
+            int32_t steps = 0;
+            bool skipped = false;
+            while ((block = skips_->longest(
+                        st.m, magnitude(st.dR, st.dI),
+                        static_cast<int32_t>(
+                            std::min(lane.next_compare - done[k], max_iter_ - lane.i - done[k])),
+                        steps)) != nullptr &&
+                   steps < std::min(lane.next_compare - 1, max_iter_ - lane.i) - done[k]) {
+              skip<kScaled>(st, absz[k], lane.dcR, lane.dcI, *block, steps);
+              done[k] += steps;
+              left[k] -= steps;
+              skipped = true;
             }
+            if (skipped) {
+              m[k] = static_cast<int64_t>(st.m), dR[k] = st.dR, dI[k] = st.dI;
+              zR[k] = st.zR, zI[k] = st.zI;
+              points(k);
+            }
+            acted = acted || skipped || block != nullptr;
+            // One that ends on or next to a checkpoint, or on max_iter: advance() takes it.
+            if (block != nullptr) all_going = act(k) && all_going;
           }
           to_registers();
           if (acted) continue;  // a lane that acted may skip again

@@ -281,33 +281,22 @@ bool run_orbit_on_cycle(Orbit<Real>& o, int32_t q, int32_t max_iter, const Const
     if (!(absz < k.FOUR)) return false;  // the escape test of each of the cycle's points
   }
   if (!(zR == re[0] && zI == im[0])) return false;
-  Cycle<Real>& c = o;
   size_t at = 0;  // the orbit point is the cycle's point `at`
-  auto advance = [&](int64_t steps) {
+  auto move = [&](int64_t steps) {
     at = static_cast<size_t>((static_cast<int64_t>(at) + steps) % q);
+    o.zR = re[at];
+    o.zI = im[at];
   };
+  // absz: every step round the cycle has passed the escape test.
   while (o.i < max_iter && o.period == 0) {
-    if (c.next_compare > max_iter - o.i) {  // the limit comes before the checkpoint
+    if (o.next_compare > max_iter - o.i) {  // the limit comes before the checkpoint
       o.i = max_iter;
       break;
     }
-    if (cancel != nullptr && cancel->stopped()) return true;
-    advance(c.next_compare);
-    o.i += c.next_compare;
-    if (back_at_saved_point(c, re[at], im[at], k)) {
-      for (int32_t j = 0; j < c.compare && o.period == 0;) {
-        advance(1);
-        ++j;
-        if (near_saved_point(c, re[at], im[at], k.eps)) o.period = j;
-      }
-    }
-    ++c.compare;
-    c.next_compare = c.compare;
-    c.lastzR = re[at];
-    c.lastzI = im[at];
+    move(o.next_compare);
+    o.i += o.next_compare;
+    if (!checkpoint(o, o.zR, o.zI, absz, o.period, k, cancel, [&] { move(1); })) break;
   }
-  o.zR = re[at];
-  o.zI = im[at];
   return true;
 }
 

@@ -53,6 +53,9 @@ Input take_input();   // the oldest key or mouse event; only when input_queued()
 const Input& front_input();
 const std::string& program_name();
 const std::string& status_text();
+// The title: the program's name (`unnamed` before one is set), then " - " and the status when
+// there is one.
+std::string title_text(const std::string& unnamed);
 // The user pressed the window's close button. The program is told at its next polling or
 // waiting call (see set_close_handler).
 void request_close();

@@ -80,8 +80,7 @@ int HeadlessFrontEnd::stdin_char() {
 void HeadlessFrontEnd::title_changed() {
   // A new program name alone is no new status.
   if (statuses_.empty() || statuses_.back() != status_text()) statuses_.push_back(status_text());
-  std::string title = program_name();
-  if (!status_text().empty()) title += (title.empty() ? "" : " - ") + status_text();
+  const std::string title = title_text("");
   if (titles_.empty() || titles_.back() != title) titles_.push_back(title);
 }
 

@@ -76,6 +76,11 @@ const std::string& program_name() {
 const std::string& status_text() {
   return status;
 }
+std::string title_text(const std::string& unnamed) {
+  const std::string& name = program_name().empty() ? unnamed : program_name();
+  if (status.empty()) return name;
+  return name.empty() ? status : name + " - " + status;
+}
 void request_close() {
   close_pending = true;
 }

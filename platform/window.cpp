@@ -334,10 +334,7 @@ class WindowFrontEnd : public FrontEnd {
     dlclose(xlib);  // still loaded by SDL
   }
 
-  std::string title() const {
-    const std::string& name = program_name().empty() ? name_ : program_name();
-    return status_text().empty() ? name : name + " - " + status_text();
-  }
+  std::string title() const { return title_text(name_); }
 
   // The largest whole-number scale that fits the window; in a window smaller than the mode,
   // the largest scale that keeps the mode's aspect. The rest of the window stays black.
